@@ -1,0 +1,60 @@
+// sim_desktop.h: a deterministic in-memory desktop that stands in for the window system in tests.
+#pragma once
+
+#include "winsys/winsys.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace winsys::sim {
+
+struct SimWindow {
+    std::string title; // raw bytes, as a window system would report them
+    std::string className;
+    bool iconic = false;
+    bool visible = true;
+    Rect rect;
+};
+
+class SimDesktop final : public Backend {
+public:
+    // Adds a window below all existing ones, so windows enumerate in the order added.
+    Handle add(SimWindow window);
+    // Adds a window on top of the stacking order.
+    Handle addOnTop(SimWindow window);
+    void remove(Handle window);
+    // The live window, or null once it is gone.
+    SimWindow* window(Handle window);
+    // Handles, top of the stacking order first.
+    std::vector<Handle> stacking() const;
+
+    // Runs before each window is handed to an enumeration callback; tests use it to
+    // make windows vanish or change mid-refresh.
+    std::function<void(Handle)> beforeVisit;
+
+    // Counts of the changing operations, for tests that check nothing moved.
+    int moveCount = 0;
+    int raiseCount = 0;
+
+    bool enumerate(EnumCallback visit, std::intptr_t param) override;
+    bool title(Handle window, std::string& out) override;
+    bool className(Handle window, std::string& out) override;
+    bool iconic(Handle window) override;
+    bool visible(Handle window) override;
+    Handle find(const char* className, const std::string& title) override;
+    bool frame(Handle window, Rect& out) override;
+    bool moveResize(Handle window, int x, int y, int width, int height, bool repaint) override;
+    bool raise(Handle window) override;
+
+private:
+    struct Entry {
+        Handle handle;
+        SimWindow window;
+    };
+    std::vector<Entry> windows_; // top first
+    Handle next_ = 0x1000;
+};
+
+} // namespace winsys::sim

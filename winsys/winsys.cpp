@@ -1,0 +1,122 @@
+// winsys.cpp: the free window operations, forwarding to the installed backend.
+#include "winsys.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace winsys {
+
+namespace {
+std::unique_ptr<Backend>& slot() {
+    static std::unique_ptr<Backend> backend;
+    return backend;
+}
+
+int copyCut(const std::string& text, char* buffer, int maxCount) {
+    if (!buffer || maxCount <= 0) return 0;
+    const std::size_t n = utf8Prefix(text, static_cast<std::size_t>(maxCount - 1));
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return static_cast<int>(n);
+}
+} // namespace
+
+Backend& install(std::unique_ptr<Backend> backend) {
+    slot() = std::move(backend);
+    return *slot();
+}
+
+Backend* installed() { return slot().get(); }
+
+std::size_t utf8Prefix(const std::string& text, std::size_t limit) {
+    if (text.size() <= limit) return text.size();
+    // Step back over at most three continuation bytes to the lead byte of the
+    // character the cut falls into; cut before it if that character is incomplete.
+    std::size_t lead = limit;
+    int continuations = 0;
+    while (lead > 0 && continuations < 3 &&
+           (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80) {
+        --lead;
+        ++continuations;
+    }
+    const auto b = static_cast<unsigned char>(text[lead]);
+    std::size_t length = 1;
+    if ((b & 0xE0) == 0xC0) length = 2;
+    else if ((b & 0xF0) == 0xE0) length = 3;
+    else if ((b & 0xF8) == 0xF0) length = 4;
+    if (lead == limit) return limit; // the cut falls between characters
+    if (length > 1 && lead + length > limit) return lead;
+    return limit; // a stray continuation byte stands for itself
+}
+
+namespace {
+std::int32_t saturate(std::int64_t v) {
+    if (v > INT32_MAX) return INT32_MAX;
+    if (v < INT32_MIN) return INT32_MIN;
+    return static_cast<std::int32_t>(v);
+}
+} // namespace
+
+std::int32_t widthOf(const Rect& r) { return saturate(std::int64_t{r.Right} - r.Left); }
+std::int32_t heightOf(const Rect& r) { return saturate(std::int64_t{r.Bottom} - r.Top); }
+std::int32_t farEdge(std::int32_t x, std::int32_t extent) {
+    return saturate(std::int64_t{x} + extent);
+}
+
+bool EnumWindows(EnumCallback callback, std::intptr_t param) {
+    Backend* b = installed();
+    return b && callback && b->enumerate(callback, param);
+}
+
+int GetWindowTextA(Handle window, char* buffer, int maxCount) {
+    Backend* b = installed();
+    std::string title;
+    if (!b || window == 0 || !b->title(window, title)) {
+        if (buffer && maxCount > 0) buffer[0] = '\0';
+        return 0;
+    }
+    return copyCut(title, buffer, maxCount);
+}
+
+bool IsIconic(Handle window) {
+    Backend* b = installed();
+    return b && window != 0 && b->iconic(window);
+}
+
+bool IsWindowVisible(Handle window) {
+    Backend* b = installed();
+    return b && window != 0 && b->visible(window);
+}
+
+int GetClassNameA(Handle window, char* buffer, int maxCount) {
+    Backend* b = installed();
+    std::string name;
+    if (!b || window == 0 || !b->className(window, name)) {
+        if (buffer && maxCount > 0) buffer[0] = '\0';
+        return 0;
+    }
+    return copyCut(name, buffer, maxCount);
+}
+
+Handle FindWindowA(const char* className, const char* title) {
+    Backend* b = installed();
+    if (!b || !title || *title == '\0') return 0;
+    return b->find(className, std::string(title));
+}
+
+bool GetWindowRect(Handle window, Rect* rect) {
+    Backend* b = installed();
+    return b && rect && window != 0 && b->frame(window, *rect);
+}
+
+bool MoveWindow(Handle window, int x, int y, int width, int height, bool repaint) {
+    Backend* b = installed();
+    return b && window != 0 && b->moveResize(window, x, y, width, height, repaint);
+}
+
+bool BringWindowToTop(Handle window) {
+    Backend* b = installed();
+    return b && window != 0 && b->raise(window);
+}
+
+} // namespace winsys

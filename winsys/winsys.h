@@ -1,0 +1,77 @@
+// winsys.h: the nine window operations the utility uses, over one process-wide backend.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace winsys {
+
+// An opaque window identity; 0 means none. X11 window ids are 32-bit.
+using Handle = std::uint32_t;
+
+// A window's outer frame in screen coordinates.
+struct Rect {
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    std::int32_t Right = 0;
+    std::int32_t Bottom = 0;
+};
+
+// Called once per top-level window; a zero result stops the enumeration.
+using EnumCallback = int (*)(Handle window, std::intptr_t param);
+
+// What a window system has to supply. Backends answer with whole values; cutting
+// into caller buffers happens once, in the free functions below.
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Calls visit for every top-level window, top of the stacking order first,
+    // while it returns non-zero. Returns false only when nothing could be listed.
+    virtual bool enumerate(EnumCallback visit, std::intptr_t param) = 0;
+    // The title bytes (UTF-8 on X11); false for none or a vanished window.
+    virtual bool title(Handle window, std::string& out) = 0;
+    virtual bool className(Handle window, std::string& out) = 0;
+    virtual bool iconic(Handle window) = 0;
+    virtual bool visible(Handle window) = 0;
+    // First window in enumeration order whose whole title equals title, and whose
+    // class equals className when one is given; 0 for none.
+    virtual Handle find(const char* className, const std::string& title) = 0;
+    // The outer frame; false (and out untouched) for a vanished window.
+    virtual bool frame(Handle window, Rect& out) = 0;
+    // Gives the outer frame this position and size.
+    virtual bool moveResize(Handle window, int x, int y, int width, int height, bool repaint) = 0;
+    // Puts the window on top of the stacking order.
+    virtual bool raise(Handle window) = 0;
+};
+
+// Installs the backend every operation goes to, replacing any earlier one; returns it.
+Backend& install(std::unique_ptr<Backend> backend);
+// The installed backend; operations without one act as if no window existed.
+Backend* installed();
+
+bool EnumWindows(EnumCallback callback, std::intptr_t param);
+// Copies at most maxCount - 1 title bytes and a NUL, never cutting a UTF-8 character;
+// returns the number of bytes copied (0 for no title).
+int GetWindowTextA(Handle window, char* buffer, int maxCount);
+bool IsIconic(Handle window);
+bool IsWindowVisible(Handle window);
+int GetClassNameA(Handle window, char* buffer, int maxCount);
+// className may be null (any class). An empty title finds no window.
+Handle FindWindowA(const char* className, const char* title);
+bool GetWindowRect(Handle window, Rect* rect);
+bool MoveWindow(Handle window, int x, int y, int width, int height, bool repaint);
+bool BringWindowToTop(Handle window);
+
+// Width and height of a frame, saturated to the 32-bit range instead of overflowing.
+std::int32_t widthOf(const Rect& r);
+std::int32_t heightOf(const Rect& r);
+// x + extent, saturated likewise: the far edge of a frame placed at x.
+std::int32_t farEdge(std::int32_t x, std::int32_t extent);
+
+// The longest prefix of text, at most limit bytes, that does not end inside a
+// UTF-8 sequence. Invalid bytes count as characters of their own.
+std::size_t utf8Prefix(const std::string& text, std::size_t limit);
+
+} // namespace winsys
