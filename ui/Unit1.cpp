@@ -36,11 +36,16 @@ THauptform::THauptform(QWidget* parent) : QWidget(parent) {
         setFixedSize(size());
         move(191, 106);
 
-        connect(auffrischen, &QPushButton::clicked, this, [this] { guarded([this] { auffrischenClick(); }); });
-        connect(anpassen, &QPushButton::clicked, this, [this] { guarded([this] { anpassenClick(); }); });
-        connect(annullieren, &QPushButton::clicked, this, [this] { guarded([this] { annullierenClick(); }); });
-        connect(spezifiziert, &RadioGroup::picked, this, [this] { guarded([this] { spezifiziertClick(); }); });
-        connect(Fensterliste, &ListBox::userSelected, this, [this] { guarded([this] { FensterlisteClick(); }); });
+        connect(auffrischen, &QPushButton::clicked, this,
+                [this] { guarded([this] { auffrischenClick(); }); });
+        connect(anpassen, &QPushButton::clicked, this,
+                [this] { guarded([this] { anpassenClick(); }); });
+        connect(annullieren, &QPushButton::clicked, this,
+                [this] { guarded([this] { annullierenClick(); }); });
+        connect(spezifiziert, &RadioGroup::picked, this,
+                [this] { guarded([this] { spezifiziertClick(); }); });
+        connect(Fensterliste, &ListBox::userSelected, this,
+                [this] { guarded([this] { FensterlisteClick(); }); });
 
         FormCreate();
         Breite->setFocus();

@@ -26,7 +26,9 @@ Backend& install(std::unique_ptr<Backend> backend) {
     return *slot();
 }
 
-Backend* installed() { return slot().get(); }
+Backend* installed() {
+    return slot().get();
+}
 
 std::size_t utf8Prefix(const std::string& text, std::size_t limit) {
     if (text.size() <= limit) return text.size();
@@ -41,9 +43,12 @@ std::size_t utf8Prefix(const std::string& text, std::size_t limit) {
     }
     const auto b = static_cast<unsigned char>(text[lead]);
     std::size_t length = 1;
-    if ((b & 0xE0) == 0xC0) length = 2;
-    else if ((b & 0xF0) == 0xE0) length = 3;
-    else if ((b & 0xF8) == 0xF0) length = 4;
+    if ((b & 0xE0) == 0xC0)
+        length = 2;
+    else if ((b & 0xF0) == 0xE0)
+        length = 3;
+    else if ((b & 0xF8) == 0xF0)
+        length = 4;
     if (lead == limit) return limit; // the cut falls between characters
     if (length > 1 && lead + length > limit) return lead;
     return limit; // a stray continuation byte stands for itself
@@ -57,8 +62,12 @@ std::int32_t saturate(std::int64_t v) {
 }
 } // namespace
 
-std::int32_t widthOf(const Rect& r) { return saturate(std::int64_t{r.Right} - r.Left); }
-std::int32_t heightOf(const Rect& r) { return saturate(std::int64_t{r.Bottom} - r.Top); }
+std::int32_t widthOf(const Rect& r) {
+    return saturate(std::int64_t{r.Right} - r.Left);
+}
+std::int32_t heightOf(const Rect& r) {
+    return saturate(std::int64_t{r.Bottom} - r.Top);
+}
 std::int32_t farEdge(std::int32_t x, std::int32_t extent) {
     return saturate(std::int64_t{x} + extent);
 }

@@ -17,7 +17,9 @@ void showBox(QMessageBox::Icon icon, const QString& text) {
 }
 } // namespace
 
-void showMessage(const QString& text) { showBox(QMessageBox::NoIcon, text); }
+void showMessage(const QString& text) {
+    showBox(QMessageBox::NoIcon, text);
+}
 
 QString errorDisplayText(const QString& message) {
     if (!message.isEmpty() && message.back() > QChar(u'.')) return message + u'.';

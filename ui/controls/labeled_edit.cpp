@@ -15,9 +15,13 @@ LabeledEdit::LabeledEdit(QWidget* parent) : QLineEdit(parent), label_(new QLabel
     label_->resize(kLabelSide, kLabelSide);
 }
 
-LabeledEdit::~LabeledEdit() { delete label_; }
+LabeledEdit::~LabeledEdit() {
+    delete label_;
+}
 
-QString LabeledEdit::labelText() const { return label_ ? label_->text() : QString(); }
+QString LabeledEdit::labelText() const {
+    return label_ ? label_->text() : QString();
+}
 
 void LabeledEdit::setLabelText(const QString& text) {
     label_->setText(text);
@@ -57,6 +61,5 @@ void LabeledEdit::showEvent(QShowEvent* event) {
 
 void LabeledEdit::changeEvent(QEvent* event) {
     QLineEdit::changeEvent(event);
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::FontChange)
-        placeLabel();
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::FontChange) placeLabel();
 }

@@ -1,4 +1,5 @@
-// list_box.cpp: user selections by mouse, arrow keys and typed prefixes; program changes stay silent.
+// list_box.cpp: user selections by mouse, arrow keys and typed prefixes; program changes stay
+// silent.
 #include "list_box.h"
 
 #include <QElapsedTimer>
@@ -35,9 +36,12 @@ QString ListBox::displayText(const std::string& bytes) {
     QString shown;
     shown.reserve(text.size());
     for (char32_t c : text.toUcs4()) {
-        if (c < 0x20) c = 0x2400 + c; // the control pictures block
-        else if (c == 0x7F) c = 0x2421;
-        else if ((c >= 0x80 && c < 0xA0) || isDirectionControl(c)) c = 0xFFFD;
+        if (c < 0x20)
+            c = 0x2400 + c; // the control pictures block
+        else if (c == 0x7F)
+            c = 0x2421;
+        else if ((c >= 0x80 && c < 0xA0) || isDirectionControl(c))
+            c = 0xFFFD;
         shown.append(QString::fromUcs4(&c, 1));
     }
     return shown;
@@ -69,8 +73,10 @@ int ListBox::itemIndex() const {
 
 void ListBox::setItemIndex(int index) {
     const QSignalBlocker quiet(this);
-    if (index < 0 || index >= count()) clearSelection();
-    else setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    if (index < 0 || index >= count())
+        clearSelection();
+    else
+        setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
 }
 
 template <class Base> void ListBox::asUser(Base&& base) {

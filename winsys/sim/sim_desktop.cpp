@@ -27,7 +27,8 @@ SimWindow* SimDesktop::window(Handle window) {
 
 std::vector<Handle> SimDesktop::stacking() const {
     std::vector<Handle> out;
-    for (const auto& e : windows_) out.push_back(e.handle);
+    for (const auto& e : windows_)
+        out.push_back(e.handle);
     return out;
 }
 
