@@ -1,0 +1,70 @@
+// main.cpp: start-up: the X11 backend, the application object and its title, the main window, the loop.
+#include "ui/Unit1.h"
+#include "winsys/x11/x11_backend.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_icccm.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The windows it resizes are X11 windows, and its own window must be one too, so
+// that the list can leave it out by its class.
+bool checkDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display) return true;
+    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland)
+        std::fprintf(stderr, "tolvarinsketta: this Wayland session offers no X11 display "
+                             "(DISPLAY is not set); the utility works with X11 windows only, "
+                             "through XWayland where the session provides it.\n");
+    else
+        std::fprintf(stderr, "tolvarinsketta: no X display (DISPLAY is not set).\n");
+    return false;
+}
+
+// The form's class name keeps the main window out of its own list.
+void setWindowClass(QWidget& window) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return;
+    static const char kClass[] = "tolvarinsketta\0THauptform";
+    xcb_icccm_set_wm_class(x11->connection(), static_cast<xcb_window_t>(window.winId()),
+                           sizeof kClass, kClass);
+}
+
+void mapFormFont() {
+    // The form asks for a Windows font; these proportional Japanese gothics have its metrics.
+    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
+                               {QStringLiteral("IPAPGothic"), QStringLiteral("IPAexGothic"),
+                                QStringLiteral("Noto Sans CJK JP")});
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!checkDisplay()) return 1;
+    std::string error;
+    auto backend = winsys::x11::X11Backend::open(nullptr, &error);
+    if (!backend) {
+        std::fprintf(stderr, "tolvarinsketta: %s\n", error.c_str());
+        return 1;
+    }
+    winsys::install(std::move(backend));
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tolvarinsketta"));
+    // The form is laid out for captions drawn on the group frames, as this style does.
+    QApplication::setStyle(QStringLiteral("Windows"));
+    mapFormFont();
+
+    THauptform form;
+    setWindowClass(form);
+    form.show();
+    return application.exec();
+}
