@@ -1,0 +1,97 @@
+// x11_backend.h: the window operations on a real X server, over an own xcb connection.
+#pragma once
+
+#include "winsys/winsys.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace winsys::x11 {
+
+class X11Backend final : public Backend {
+public:
+    // Connects to display (null: $DISPLAY). On failure returns null and, when error
+    // is given, a sentence saying why.
+    static std::unique_ptr<X11Backend> open(const char* display, std::string* error);
+    ~X11Backend() override;
+    X11Backend(const X11Backend&) = delete;
+    X11Backend& operator=(const X11Backend&) = delete;
+
+    bool enumerate(EnumCallback visit, std::intptr_t param) override;
+    bool title(Handle window, std::string& out) override;
+    bool className(Handle window, std::string& out) override;
+    bool iconic(Handle window) override;
+    bool visible(Handle window) override;
+    Handle find(const char* className, const std::string& title) override;
+    bool frame(Handle window, Rect& out) override;
+    bool moveResize(Handle window, int x, int y, int width, int height, bool repaint) override;
+    bool raise(Handle window) override;
+
+    // How many times the backend has blocked for the server since it was opened; a
+    // pipelined batch counts once.
+    std::uint64_t roundTrips() const { return roundTrips_; }
+    // True once the connection has failed (the server died or closed it); every
+    // operation then answers as if no window existed.
+    bool broken() const;
+    // The root window of the default screen.
+    Handle root() const { return root_; }
+    // How long, at most, MoveWindow and BringWindowToTop wait for the window manager
+    // to carry out the request (milliseconds). Zero sends and returns at once.
+    void setSettleTimeout(int milliseconds) { settleTimeoutMs_ = milliseconds; }
+    // How often such a wait ended without the window reaching the asked-for state
+    // (refused by the window manager or by the client's size hints, or too slow).
+    std::uint64_t unsettled() const { return settleGiveUps_; }
+
+    // What the enumeration and the per-window operations read about one window.
+    struct Facts {
+        bool exists = false;
+        bool hasNetName = false;
+        bool hasName = false; // a title from either property
+        std::string title;
+        bool hasClass = false;
+        std::string className;
+        std::uint32_t wmState = 0; // 0 withdrawn / absent, 1 normal, 3 iconic
+        bool hasWmState = false;
+        bool hidden = false;       // _NET_WM_STATE_HIDDEN
+        bool shellWindow = false;  // desktop or dock type
+        std::uint8_t mapState = 0; // XCB_MAP_STATE_*
+    };
+
+private:
+    X11Backend(xcb_connection_t* connection, int screen);
+    bool internAtoms();
+    void drainEvents();
+
+    // Top first, as EnumWindows hands them out.
+    bool listWindows(std::vector<Handle>& out);
+    // Reads Facts for all windows in one pipelined batch (plus one for WM_NAME fallbacks).
+    std::vector<Facts> readFacts(const std::vector<Handle>& windows);
+    Facts factsFor(Handle window);
+    // The EWMH window manager's check window, or 0 when none runs.
+    Handle wmCheck(Handle candidate);
+    bool settle(const std::function<bool()>& done);
+    bool onTop(Handle window);
+
+    xcb_connection_t* c_ = nullptr;
+    Handle root_ = 0;
+    std::uint64_t roundTrips_ = 0;
+    int settleTimeoutMs_ = 1000;
+    std::uint64_t settleGiveUps_ = 0;
+
+    struct Atoms {
+        std::uint32_t supportingWmCheck, clientListStacking, netWmName, utf8String, wmName, wmClass,
+            wmState, netWmState, netWmStateHidden, netWmStateAbove, netWmWindowType, typeDesktop,
+            typeDock, frameExtents, moveResizeWindow, activeWindow, compoundText;
+    } atoms_{};
+
+    // The snapshot the per-window operations answer from while an enumeration runs.
+    const std::unordered_map<Handle, Facts>* snapshot_ = nullptr;
+};
+
+} // namespace winsys::x11
