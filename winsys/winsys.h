@@ -16,6 +16,8 @@ struct Rect {
     std::int32_t Top = 0;
     std::int32_t Right = 0;
     std::int32_t Bottom = 0;
+
+    friend bool operator==(const Rect&, const Rect&) = default;
 };
 
 // Called once per top-level window; a zero result stops the enumeration.
