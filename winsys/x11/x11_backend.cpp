@@ -539,15 +539,18 @@ bool X11Backend::moveResize(Handle window, int x, int y, int width, int height, 
     // X11 has 16-bit positions and sizes; everything is worked out in 64 bits first.
     const std::int64_t ox = clamp64(x, INT16_MIN, INT16_MAX);
     const std::int64_t oy = clamp64(y, INT16_MIN, INT16_MAX);
-    const std::int64_t cw =
-        clamp64(std::int64_t{width} - g.left - g.right - 2 * g.border, 1, UINT16_MAX);
+    // The frame is an X window too: its size, decorations included, must fit 16 bits.
+    const std::int64_t sideways = g.left + g.right + 2 * g.border;
+    const std::int64_t upright = g.top + g.bottom + 2 * g.border;
+    const std::int64_t cw = clamp64(std::int64_t{width} - sideways, 1,
+                                    std::max<std::int64_t>(1, UINT16_MAX - sideways));
     const std::int64_t ch =
-        clamp64(std::int64_t{height} - g.top - g.bottom - 2 * g.border, 1, UINT16_MAX);
+        clamp64(std::int64_t{height} - upright, 1, std::max<std::int64_t>(1, UINT16_MAX - upright));
     Rect target;
     target.Left = toInt32(ox);
     target.Top = toInt32(oy);
-    target.Right = toInt32(ox + cw + g.left + g.right + 2 * g.border);
-    target.Bottom = toInt32(oy + ch + g.top + g.bottom + 2 * g.border);
+    target.Right = toInt32(ox + cw + sideways);
+    target.Bottom = toInt32(oy + ch + upright);
 
     // Listen before asking, so no notification of the change can slip by.
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;

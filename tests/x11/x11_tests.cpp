@@ -1,0 +1,629 @@
+// x11_tests.cpp: the nine operations over the real X11 backend, checked against the X server.
+//
+// Runs inside a virtual desktop made by tools/xdesktop, once per window manager; XDESKTOP_WM
+// names it (openbox, icewm, none). Windows come from the testclient helper, a separate X
+// client as a real application is; what the server says is read over a separate connection.
+#include "winsys/winsys.h"
+#include "winsys/x11/x11_backend.h"
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using winsys::Handle;
+using winsys::Rect;
+
+namespace {
+
+std::string wm() {
+    const char* name = std::getenv("XDESKTOP_WM");
+    return name ? name : "none";
+}
+bool withWm() {
+    return wm() != "none";
+}
+
+// The helper process that owns the test windows; its windows die with it.
+class Client {
+public:
+    Client() {
+        int toChild[2], fromChild[2];
+        if (pipe(toChild) != 0 || pipe(fromChild) != 0) std::abort();
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(toChild[0], 0);
+            dup2(fromChild[1], 1);
+            close(toChild[1]);
+            close(fromChild[0]);
+            execl(TESTCLIENT_PATH, TESTCLIENT_PATH, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        in_ = fdopen(toChild[1], "w");
+        out_ = fdopen(fromChild[0], "r");
+    }
+    ~Client() {
+        std::fputs("quit\n", in_);
+        std::fclose(in_);
+        std::fclose(out_);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+
+    std::string send(const std::string& line) {
+        std::fprintf(in_, "%s\n", line.c_str());
+        std::fflush(in_);
+        std::string answer;
+        for (int ch; (ch = std::fgetc(out_)) != EOF && ch != '\n';)
+            answer += static_cast<char>(ch);
+        return answer;
+    }
+    // Sends a command that must succeed; returns the numbers after "ok".
+    std::vector<Handle> ok(const std::string& line) {
+        const std::string answer = send(line);
+        EXPECT_EQ(answer.substr(0, 2), "ok") << line << " -> " << answer;
+        std::istringstream words(answer.size() > 2 ? answer.substr(3) : "");
+        std::vector<Handle> ids;
+        for (unsigned long id; words >> id;)
+            ids.push_back(static_cast<Handle>(id));
+        return ids;
+    }
+    Handle create(const std::string& options) {
+        const auto ids = ok("create " + options);
+        return ids.empty() ? 0 : ids[0];
+    }
+    void settle() { ok("settle"); }
+
+private:
+    pid_t pid_ = -1;
+    FILE* in_ = nullptr;
+    FILE* out_ = nullptr;
+};
+
+// An independent view of the server: stacking and geometry as the X server itself has
+// them, without the window manager's properties.
+class Server {
+public:
+    Server() {
+        c_ = xcb_connect(nullptr, nullptr);
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    }
+    ~Server() { xcb_disconnect(c_); }
+
+    xcb_window_t parentOf(xcb_window_t w) {
+        auto* r = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr);
+        const xcb_window_t parent = r ? r->parent : 0;
+        std::free(r);
+        return parent;
+    }
+    // The root's child that holds w: its frame under a reparenting window manager.
+    xcb_window_t topLevelOf(xcb_window_t w) {
+        for (xcb_window_t p; (p = parentOf(w)) != 0 && p != root_;)
+            w = p;
+        return w;
+    }
+    // The root's children, top first.
+    std::vector<xcb_window_t> stackingTopFirst() {
+        auto* r = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr);
+        std::vector<xcb_window_t> out;
+        if (r) {
+            const xcb_window_t* kids = xcb_query_tree_children(r);
+            out.assign(kids, kids + xcb_query_tree_children_length(r));
+            std::reverse(out.begin(), out.end());
+        }
+        std::free(r);
+        return out;
+    }
+    // The given windows ordered as the server stacks their top levels, top first.
+    std::vector<Handle> orderTopFirst(const std::vector<Handle>& windows) {
+        std::vector<std::pair<std::size_t, Handle>> ranked;
+        const auto stack = stackingTopFirst();
+        for (Handle w : windows) {
+            const auto at = std::find(stack.begin(), stack.end(), topLevelOf(w));
+            ranked.emplace_back(static_cast<std::size_t>(at - stack.begin()), w);
+        }
+        std::sort(ranked.begin(), ranked.end());
+        std::vector<Handle> out;
+        for (auto& [rank, w] : ranked)
+            out.push_back(w);
+        return out;
+    }
+    // The outer rectangle of w's top level, border included.
+    Rect outer(xcb_window_t w) {
+        auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, topLevelOf(w)), nullptr);
+        Rect r;
+        if (g) {
+            r = {g->x, g->y, g->x + g->width + 2 * g->border_width,
+                 g->y + g->height + 2 * g->border_width};
+        }
+        std::free(g);
+        return r;
+    }
+
+private:
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t root_ = 0;
+};
+
+std::string text(Handle w, int maxCount = 256) {
+    std::vector<char> buffer(static_cast<std::size_t>(std::max(maxCount, 1)), 'z');
+    const int n = winsys::GetWindowTextA(w, buffer.data(), maxCount);
+    return std::string(buffer.data(), static_cast<std::size_t>(std::max(n, 0)));
+}
+
+std::string classOf(Handle w) {
+    char buffer[256] = "unset";
+    const int n = winsys::GetClassNameA(w, buffer, sizeof buffer);
+    return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+std::vector<Handle> enumerated() {
+    std::vector<Handle> out;
+    winsys::EnumWindows(
+        [](Handle w, std::intptr_t p) {
+            reinterpret_cast<std::vector<Handle>*>(p)->push_back(w);
+            return 1;
+        },
+        reinterpret_cast<std::intptr_t>(&out));
+    return out;
+}
+
+// Those of mine that the enumeration lists, in its order.
+std::vector<Handle> enumeratedAmong(const std::vector<Handle>& mine) {
+    std::vector<Handle> out;
+    for (Handle w : enumerated())
+        if (std::find(mine.begin(), mine.end(), w) != mine.end()) out.push_back(w);
+    return out;
+}
+
+std::string show(const Rect& r) {
+    std::ostringstream s;
+    s << "(" << r.Left << "," << r.Top << ")-(" << r.Right << "," << r.Bottom << ")";
+    return s.str();
+}
+
+class X11 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string error;
+        auto opened = winsys::x11::X11Backend::open(nullptr, &error);
+        ASSERT_TRUE(opened) << error;
+        backend_ = opened.get();
+        winsys::install(std::move(opened));
+    }
+    static void TearDownTestSuite() {
+        winsys::install(nullptr);
+        backend_ = nullptr;
+    }
+    static winsys::x11::X11Backend* backend_;
+    Client client;
+    Server server;
+};
+winsys::x11::X11Backend* X11::backend_ = nullptr;
+
+// --- titles and classes -------------------------------------------------------------------
+
+TEST_F(X11, TitlesComeFromNetWmNameElseConvertedWmName) {
+    struct Case {
+        const char* options;
+        std::string expected;
+    } cases[] = {
+        {"name=Plain%20title", "Plain title"},
+        {"name=K%C3%B6ln%20%E6%9D%B1%E4%BA%AC", "K\xC3\xB6ln \xE6\x9D\xB1\xE4\xBA\xAC"},
+        {"wmname=K%F6ln%20%A9", "K\xC3\xB6ln \xC2\xA9"},            // Latin-1 STRING
+        {"wmname8=%E6%9D%B1%E4%BA%AC", "\xE6\x9D\xB1\xE4\xBA\xAC"}, // UTF8_STRING WM_NAME
+        {"name=Net%20name wmname=Old%20name", "Net name"},          // _NET_WM_NAME wins
+        {"instance=untitled", ""},
+    };
+    std::vector<std::pair<Handle, std::string>> made;
+    for (const Case& c : cases)
+        made.emplace_back(client.create(c.options), c.expected);
+    client.settle();
+
+    for (auto& [w, expected] : made)
+        EXPECT_EQ(text(w), expected) << "fresh read of " << w;
+    // The same answers from the snapshot an enumeration reads them from.
+    struct Seen {
+        std::vector<std::pair<Handle, std::string>>* made;
+        int checked = 0;
+    } seen{&made};
+    winsys::EnumWindows(
+        [](Handle w, std::intptr_t p) {
+            auto* s = reinterpret_cast<Seen*>(p);
+            for (auto& [mine, expected] : *s->made)
+                if (mine == w) {
+                    EXPECT_EQ(text(w), expected) << "snapshot read of " << w;
+                    ++s->checked;
+                }
+            return 1;
+        },
+        reinterpret_cast<std::intptr_t>(&seen));
+    EXPECT_EQ(seen.checked, static_cast<int>(made.size()));
+}
+
+TEST_F(X11, LongTitlesAreCutBetweenCharacters) {
+    std::string e, a;
+    for (int i = 0; i < 200; ++i)
+        e += "%C3%A9"; // é, two bytes
+    for (int i = 0; i < 100; ++i)
+        a += "%E3%81%82"; // あ, three bytes
+    const Handle two = client.create("name=x" + e);
+    const Handle three = client.create("name=" + a);
+    const Handle four = client.create("name=xy%F0%9F%98%80%F0%9F%98%80");
+    client.settle();
+    struct Case {
+        Handle window;
+        int maxCount;
+        std::size_t expectedBytes;
+    } cases[] = {
+        {two, 255, 253},   // "x" + 126 é; the 127th would end at byte 255
+        {two, 256, 255},   // exactly 127 é fit in 255 bytes
+        {three, 255, 252}, // 84 あ
+        {four, 5, 2},      // no room for the four-byte emoji
+        {four, 7, 6},      {four, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string got = text(c.window, c.maxCount);
+        EXPECT_EQ(got.size(), c.expectedBytes) << "maxCount " << c.maxCount;
+        std::string whole = text(c.window, 4096);
+        EXPECT_EQ(whole.substr(0, got.size()), got);
+    }
+}
+
+TEST_F(X11, ClassNameIsTheClassPartOfWmClass) {
+    const Handle a = client.create("name=A instance=alpha class=Alpha%20Class");
+    const Handle none = client.create("name=B");
+    client.settle();
+    EXPECT_EQ(classOf(a), "Alpha Class");
+    EXPECT_EQ(classOf(none), "");
+}
+
+// --- states -------------------------------------------------------------------------------
+
+TEST_F(X11, IconicAndVisibleFollowTheDesktopState) {
+    struct Case {
+        const char* what;
+        const char* options;
+        const char* then; // a command on the window after it is managed, or null
+        bool iconic, visible;
+    } cases[] = {
+        {"normal", "name=normal", nullptr, false, true},
+        // Without a window manager nobody acts on an initial IconicState: the window maps.
+        {"initially iconic", "name=iconic state=iconic", nullptr, withWm(), true},
+        {"iconified later", "name=later", "iconify", withWm(), true},
+        {"never mapped", "name=withdrawn state=withdrawn", nullptr, false, false},
+        {"withdrawn later", "name=gone", "unmap", false, false},
+        {"dock", "name=dock type=dock", nullptr, false, false},
+        {"desktop", "name=desk type=desktop x=0 y=0 w=300 h=200", nullptr, false, false},
+    };
+    std::vector<Handle> made;
+    for (const auto& c : cases)
+        made.push_back(client.create(c.options));
+    client.settle();
+    for (std::size_t i = 0; i < made.size(); ++i)
+        if (cases[i].then) client.ok(std::string(cases[i].then) + " " + std::to_string(made[i]));
+    client.settle();
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(winsys::IsIconic(made[i]), cases[i].iconic) << cases[i].what;
+        EXPECT_EQ(winsys::IsWindowVisible(made[i]), cases[i].visible) << cases[i].what;
+    }
+}
+
+TEST_F(X11, HiddenStateCountsAsIconic) {
+    // Without a window manager the client's own _NET_WM_STATE stands; a window manager
+    // either keeps the window hidden or maps it normally and drops the state, and the
+    // answer has to follow whichever it did.
+    const Handle w = client.create("name=hidden state=hidden");
+    client.settle();
+    if (!withWm()) {
+        EXPECT_TRUE(winsys::IsIconic(w));
+    } else {
+        client.ok("iconify " + std::to_string(w));
+        client.settle();
+        EXPECT_TRUE(winsys::IsIconic(w));
+    }
+    EXPECT_TRUE(winsys::IsWindowVisible(w));
+}
+
+// --- enumeration and search ---------------------------------------------------------------
+
+TEST_F(X11, EnumerationListsWindowsTopFirstAsTheServerStacksThem) {
+    const auto mine = client.ok("many 4 name=stack%20#");
+    ASSERT_EQ(mine.size(), 4u);
+    client.settle();
+    // Unmapped windows are listed too when there is no window manager; with one, only
+    // the managed ones. Either way the order is the server's.
+    EXPECT_EQ(enumeratedAmong(mine), server.orderTopFirst(mine));
+    for (Handle w : {mine[1], mine[3], mine[0]}) {
+        ASSERT_TRUE(winsys::BringWindowToTop(w));
+        const auto order = enumeratedAmong(mine);
+        ASSERT_FALSE(order.empty());
+        EXPECT_EQ(order.front(), w);
+        EXPECT_EQ(order, server.orderTopFirst(mine));
+    }
+}
+
+TEST_F(X11, EnumerationStopsWhenTheCallbackSaysSo) {
+    client.ok("many 3 name=stop%20#");
+    client.settle();
+    int calls = 0;
+    EXPECT_TRUE(winsys::EnumWindows(
+        [](Handle, std::intptr_t p) { return ++*reinterpret_cast<int*>(p) < 2 ? 1 : 0; },
+        reinterpret_cast<std::intptr_t>(&calls)));
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(X11, FindWindowFindsTheFirstWholeTitleInEnumerationOrder) {
+    const Handle lower = client.create("name=Twin instance=t class=Lower");
+    const Handle upper = client.create("name=Twin instance=t class=Upper");
+    const Handle hidden = client.create("name=Hidden%20one state=withdrawn");
+    client.settle();
+    winsys::BringWindowToTop(upper);
+    EXPECT_EQ(winsys::FindWindowA(nullptr, "Twin"), upper);
+    winsys::BringWindowToTop(lower);
+    EXPECT_EQ(winsys::FindWindowA(nullptr, "Twin"), lower);
+    EXPECT_EQ(winsys::FindWindowA("Upper", "Twin"), upper);
+    EXPECT_EQ(winsys::FindWindowA("Nobody", "Twin"), 0u);
+    EXPECT_EQ(winsys::FindWindowA(nullptr, "Twi"), 0u);
+    EXPECT_EQ(winsys::FindWindowA(nullptr, "Twin "), 0u);
+    // A window the window manager does not list is found only where it is listed.
+    EXPECT_EQ(winsys::FindWindowA(nullptr, "Hidden one"), withWm() ? 0u : hidden);
+}
+
+// --- vanished windows ---------------------------------------------------------------------
+
+TEST_F(X11, AVanishedWindowIsAnOrdinaryAnswer) {
+    const Handle w = client.create("name=Ephemeral instance=e class=Eph");
+    client.settle();
+    client.ok("destroy " + std::to_string(w));
+    client.ok("sync");
+
+    char buffer[16] = "untouched";
+    EXPECT_EQ(winsys::GetWindowTextA(w, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(classOf(w), "");
+    EXPECT_FALSE(winsys::IsIconic(w));
+    EXPECT_FALSE(winsys::IsWindowVisible(w));
+    Rect r{1, 2, 3, 4};
+    EXPECT_FALSE(winsys::GetWindowRect(w, &r));
+    EXPECT_EQ(show(r), show(Rect{1, 2, 3, 4}));
+    EXPECT_FALSE(winsys::MoveWindow(w, 10, 10, 100, 100, true));
+    EXPECT_FALSE(winsys::BringWindowToTop(w));
+    EXPECT_EQ(winsys::FindWindowA(nullptr, "Ephemeral"), 0u);
+    EXPECT_FALSE(backend_->broken());
+}
+
+TEST_F(X11, WindowVanishingDuringAnEnumerationKeepsItsSnapshot) {
+    const auto mine = client.ok("many 2 name=vanish%20#");
+    client.settle();
+    struct State {
+        Client* client;
+        std::vector<Handle> mine;
+        std::string titleAfter;
+        bool rectAfter = true;
+        bool done = false;
+    } s{&client, mine, {}, true, false};
+    winsys::EnumWindows(
+        [](Handle w, std::intptr_t p) {
+            auto* s = reinterpret_cast<State*>(p);
+            if (s->done || std::find(s->mine.begin(), s->mine.end(), w) == s->mine.end()) return 1;
+            // The first of mine seen: destroy it for real, then ask about it.
+            s->client->ok("destroy " + std::to_string(w));
+            s->client->ok("sync");
+            s->titleAfter = text(w);
+            Rect r;
+            s->rectAfter = winsys::GetWindowRect(w, &r);
+            s->done = true;
+            return 1;
+        },
+        reinterpret_cast<std::intptr_t>(&s));
+    ASSERT_TRUE(s.done);
+    EXPECT_EQ(s.titleAfter.substr(0, 7), "vanish ") << "the list reads one consistent snapshot";
+    EXPECT_FALSE(s.rectAfter) << "geometry is always read afresh";
+}
+
+// --- geometry -----------------------------------------------------------------------------
+
+TEST_F(X11, WindowRectIsTheOuterFrame) {
+    const Handle w = client.create("name=framed x=120 y=80 w=320 h=240 position=1");
+    const Handle b = client.create("name=bordered x=60 y=50 w=100 h=90 border=3 position=1");
+    client.settle();
+    for (Handle h : {w, b}) {
+        Rect r;
+        ASSERT_TRUE(winsys::GetWindowRect(h, &r));
+        EXPECT_EQ(show(r), show(server.outer(h)));
+    }
+    // The client keeps its own size inside the frame.
+    Rect r;
+    ASSERT_TRUE(winsys::GetWindowRect(w, &r));
+    EXPECT_GE(winsys::widthOf(r), 320);
+    EXPECT_GE(winsys::heightOf(r), 240);
+    if (!withWm()) {
+        EXPECT_EQ(show(r), show(Rect{120, 80, 440, 320}));
+    }
+}
+
+TEST_F(X11, MoveWindowGivesTheOuterFrameExactlyThatRectangle) {
+    const Handle w = client.create("name=mover w=300 h=200");
+    const Handle hinted = client.create("name=hinted w=300 h=200 min=150x120 max=400x300");
+    client.settle();
+    struct Case {
+        int x, y, width, height;
+    } cases[] = {
+        {50, 60, 300, 200}, {0, 0, 120, 90},    {400, 300, 640, 480},
+        {7, 9, 333, 211},   {200, 100, 80, 60},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(winsys::MoveWindow(w, c.x, c.y, c.width, c.height, true));
+        Rect r;
+        ASSERT_TRUE(winsys::GetWindowRect(w, &r));
+        EXPECT_EQ(show(r), show(Rect{c.x, c.y, c.x + c.width, c.y + c.height}));
+        EXPECT_EQ(show(r), show(server.outer(w))) << "the frame the server has";
+    }
+    // Size hints may refuse a size: openbox holds the client to its maximum; icewm
+    // (measured) lets a pager's request through, and with no window manager nobody asks.
+    ASSERT_TRUE(winsys::MoveWindow(hinted, 30, 40, 1000, 1000, true));
+    Rect r;
+    ASSERT_TRUE(winsys::GetWindowRect(hinted, &r));
+    EXPECT_EQ(r.Left, 30);
+    EXPECT_EQ(r.Top, 40);
+    if (wm() == "openbox") {
+        EXPECT_LT(winsys::widthOf(r), 1000);
+        EXPECT_LT(winsys::heightOf(r), 1000);
+    } else {
+        EXPECT_EQ(show(r), show(Rect{30, 40, 1030, 1040}));
+    }
+    EXPECT_EQ(show(r), show(server.outer(hinted)));
+}
+
+TEST_F(X11, MoveWindowSurvivesExtremeArguments) {
+    const Handle w = client.create("name=extreme w=300 h=200");
+    client.settle();
+    struct Case {
+        int x, y, width, height;
+    } cases[] = {
+        {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+        {INT_MIN, INT_MIN, INT_MIN, INT_MIN},
+        {-50, -40, 0, -5},
+        {10, 10, 1, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(winsys::MoveWindow(w, c.x, c.y, c.width, c.height, false));
+        Rect r;
+        ASSERT_TRUE(winsys::GetWindowRect(w, &r));
+        // X11 holds 16-bit positions and sizes of at least 1.
+        EXPECT_GE(winsys::widthOf(r), 1);
+        EXPECT_GE(winsys::heightOf(r), 1);
+        EXPECT_GE(r.Left, INT16_MIN - 100);
+        EXPECT_LE(r.Right, INT16_MAX + UINT16_MAX + 100);
+        EXPECT_EQ(show(r), show(server.outer(w)));
+    }
+    // Tiny sizes leave a 1x1 client inside whatever frame there is.
+    ASSERT_TRUE(winsys::MoveWindow(w, 10, 10, 1, 1, true));
+    Rect frame;
+    ASSERT_TRUE(winsys::GetWindowRect(w, &frame));
+    if (!withWm()) {
+        EXPECT_EQ(show(frame), show(Rect{10, 10, 11, 11}));
+    }
+    EXPECT_FALSE(backend_->broken());
+}
+
+// --- stacking -----------------------------------------------------------------------------
+
+TEST_F(X11, BringWindowToTopPutsTheWindowAboveAllOthers) {
+    const auto mine = client.ok("many 3 name=raise%20# w=200 h=150");
+    const Handle iconic = client.create("name=raise%20iconic state=iconic");
+    client.settle();
+    for (Handle w : {mine[0], mine[2], mine[1], mine[0], iconic}) {
+        ASSERT_TRUE(winsys::BringWindowToTop(w));
+        std::vector<Handle> all = mine;
+        all.push_back(iconic);
+        EXPECT_EQ(server.orderTopFirst(all).front(), w) << "raised " << w;
+    }
+}
+
+// --- connection -----------------------------------------------------------------------
+
+TEST(X11Connection, OpeningABadDisplayFailsWithAMessage) {
+    std::string error;
+    EXPECT_FALSE(winsys::x11::X11Backend::open(":4095", &error));
+    EXPECT_NE(error.find(":4095"), std::string::npos) << error;
+}
+
+TEST(X11Connection, AServerThatDiesLeavesOrdinaryAnswers) {
+    // A desktop of its own, to kill.
+    FILE* p = popen(XDESKTOP_PATH " start none", "r");
+    ASSERT_TRUE(p);
+    char line[4096] = "";
+    ASSERT_TRUE(std::fgets(line, sizeof line, p));
+    ASSERT_EQ(pclose(p), 0);
+    std::string assignments(line), display, state;
+    auto value = [&](const std::string& key) {
+        const auto at = assignments.find(key + "=");
+        const auto end = assignments.find(';', at);
+        return assignments.substr(at + key.size() + 1, end - at - key.size() - 1);
+    };
+    display = value("DISPLAY");
+    state = value("XDESKTOP_STATE");
+    std::string error;
+    auto b = winsys::x11::X11Backend::open(display.c_str(), &error);
+    ASSERT_TRUE(b) << error;
+    std::vector<Handle> before;
+    EXPECT_TRUE(b->enumerate([](Handle, std::intptr_t) { return 1; }, 0));
+    EXPECT_FALSE(b->broken());
+    ASSERT_EQ(std::system((std::string(XDESKTOP_PATH " stop ") + state).c_str()), 0);
+
+    const Handle someone = b->root();
+    std::string out = "untouched";
+    Rect r{1, 2, 3, 4};
+    EXPECT_FALSE(b->enumerate([](Handle, std::intptr_t) { return 1; }, 0));
+    EXPECT_TRUE(b->broken());
+    EXPECT_FALSE(b->title(someone, out));
+    EXPECT_FALSE(b->className(someone, out));
+    EXPECT_EQ(out, "untouched");
+    EXPECT_FALSE(b->iconic(someone));
+    EXPECT_FALSE(b->visible(someone));
+    EXPECT_EQ(b->find(nullptr, "x"), 0u);
+    EXPECT_FALSE(b->frame(someone, r));
+    EXPECT_EQ(show(r), show(Rect{1, 2, 3, 4}));
+    EXPECT_FALSE(b->moveResize(someone, 0, 0, 10, 10, true));
+    EXPECT_FALSE(b->raise(someone));
+}
+
+// --- scale ----------------------------------------------------------------------------
+
+// What the list refresh asks of every window.
+int visitLikeTheList(Handle w, std::intptr_t p) {
+    char buffer[256];
+    winsys::IsWindowVisible(w);
+    winsys::GetWindowTextA(w, buffer, sizeof buffer);
+    winsys::GetClassNameA(w, buffer, sizeof buffer);
+    winsys::IsIconic(w);
+    ++*reinterpret_cast<int*>(p);
+    return 1;
+}
+
+TEST(Scale, ARefreshCostsTheSameFewRoundTripsAtAnyNumberOfWindows) {
+    std::string error;
+    auto b = winsys::x11::X11Backend::open(nullptr, &error);
+    ASSERT_TRUE(b) << error;
+    auto* backend = b.get();
+    winsys::install(std::move(b));
+    std::vector<std::uint64_t> costs;
+    for (int n : {10, 2000, 5000}) {
+        Client client;
+        // Half the titles in WM_NAME only, so the second batch is part of the cost.
+        const auto a = client.ok("many " + std::to_string(n / 2) + " name=net%20#");
+        const auto c = client.ok("many " + std::to_string(n - n / 2) + " wmname=old%20#");
+        client.settle();
+        int visits = 0;
+        const auto before = backend->roundTrips();
+        ASSERT_TRUE(
+            winsys::EnumWindows(visitLikeTheList, reinterpret_cast<std::intptr_t>(&visits)));
+        const auto cost = backend->roundTrips() - before;
+        costs.push_back(cost);
+        std::vector<Handle> mine(a);
+        mine.insert(mine.end(), c.begin(), c.end());
+        EXPECT_EQ(enumeratedAmong(mine).size(), static_cast<std::size_t>(n)) << "n=" << n;
+        EXPECT_LE(cost, 5u) << "n=" << n;
+        std::printf("refresh of %d windows (%d listed): %llu round trips\n", n, visits,
+                    static_cast<unsigned long long>(cost));
+    }
+    for (std::size_t i = 1; i < costs.size(); ++i)
+        EXPECT_EQ(costs[i], costs[0]);
+    winsys::install(nullptr);
+}
+
+} // namespace
