@@ -116,6 +116,7 @@ const Case kCases[] = {
     {u"-002147483648"sv, kMin},
     {u"4294967936"sv, kError},
     {u"-4294967295"sv, kError},
+    {u"2147483650"sv, kError},
     {u"21474836470"sv, kError},
     // Nothing else belongs to a number.
     {u"640.0"sv, kError},
