@@ -1,0 +1,108 @@
+// accessible_names_test.cpp: every control of the main window is named for assistive technology.
+#include "ui/Unit1.h"
+#include "winsys/sim/sim_desktop.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+QString accessibleName(QWidget* widget) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+} // namespace
+
+class AccessibleNamesTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<THauptform> form;
+
+private slots:
+    void init() {
+        winsys::install(std::make_unique<winsys::sim::SimDesktop>());
+        form = std::make_unique<THauptform>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void cleanup() {
+        form.reset();
+        winsys::install(nullptr);
+    }
+
+    // The names a screen reader speaks: a control's own text, an edit's caption, and for
+    // the list and the current-size numbers the caption that stands beside them on the form.
+    void namedControl_data() {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("name");
+        const std::pair<const char*, const char*> rows[] = {
+            {"FLName", "表示されているウィンドウ："},
+            {"Fensterliste", "表示されているウィンドウ："},
+            {"auffrischen", "リスト更新"},
+            {"anpassen", "サイズ変更"},
+            {"annullieren", "元に戻す"},
+            {"jetzig", "現在のサイズ："},
+            {"JBKennsatz", "横"},
+            {"Jetzigbreite", "現在の横"},
+            {"JHKennsatz", "縦"},
+            {"Jetzighoehe", "現在の縦"},
+            {"Ausmass", "サイズ："},
+            {"Breite", "横"},
+            {"Hoehe", "縦"},
+            {"spezifiziert", "サイズ指定："},
+            {"Alternative", "オプション"},
+            {"Vorbringen", "実行時に手前に出す"},
+            {"Auffrisch", "更新・選択時に数値を消す"},
+        };
+        for (const auto& [object, name] : rows)
+            QTest::newRow(object) << QString::fromLatin1(object) << QString::fromUtf8(name);
+    }
+    void namedControl() {
+        QFETCH(QString, object);
+        QFETCH(QString, name);
+        auto* widget = form->findChild<QWidget*>(object);
+        QVERIFY2(widget, qPrintable(object));
+        QCOMPARE(accessibleName(widget), name);
+    }
+
+    // The current-size labels keep their names when a selection fills in the numbers.
+    void namesOutliveTextChanges() {
+        form->Jetzigbreite->setText(QStringLiteral("640"));
+        form->Jetzighoehe->setText(QStringLiteral("480"));
+        QCOMPARE(accessibleName(form->Jetzigbreite), QStringLiteral("現在の横"));
+        QCOMPARE(accessibleName(form->Jetzighoehe), QStringLiteral("現在の縦"));
+    }
+
+    // No control is left nameless, including those made in code (the radio items and the
+    // edits' caption labels), so a new control without a name fails here.
+    void everyFocusableControlAndLabelIsNamed() {
+        int checked = 0;
+        for (QWidget* widget : form->findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(form.get())) continue;
+            const bool focusable = widget->focusPolicy() != Qt::NoFocus;
+            const bool captioned =
+                qobject_cast<QLabel*>(widget) || qobject_cast<QGroupBox*>(widget);
+            if (!focusable && !captioned) continue;
+            // Qt's own parts of a control (a list's viewport, scroll bars) answer through it.
+            if (!qobject_cast<QAbstractButton*>(widget) && !captioned &&
+                widget->parentWidget() != form.get() &&
+                !qobject_cast<QGroupBox*>(widget->parentWidget()))
+                continue;
+            ++checked;
+            QVERIFY2(!accessibleName(widget).trimmed().isEmpty(),
+                     qPrintable(QStringLiteral("%1 (%2) has no accessible name")
+                                    .arg(widget->objectName(),
+                                         QString::fromLatin1(widget->metaObject()->className()))));
+        }
+        // At least the 17 controls of the form, its 4 radio items and the 2 edit captions.
+        QCOMPARE_GE(checked, 23);
+    }
+};
+
+QTEST_MAIN(AccessibleNamesTest)
+#include "accessible_names_test.moc"
