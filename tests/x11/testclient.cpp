@@ -10,7 +10,8 @@
 //   map ID | unmap ID       map; withdraw (unmap plus the synthetic UnmapNotify ICCCM asks for)
 //   iconify ID              ask the window manager to iconify (WM_CHANGE_STATE)
 //   destroy ID              destroy the window
-//   settle                  wait (at most 5 s) until the window manager has taken every window
+//   settle                  wait (5 s + 20 ms a window at most) until the window manager has taken
+//   every window
 //                           into the state asked for; "ok" or "error timeout"
 //   sync                    a round trip to the server; "ok"
 //   quit
@@ -172,33 +173,38 @@ bool windowManagerRuns() {
     return yes;
 }
 
-bool settled() {
-    std::vector<std::pair<xcb_window_t, xcb_get_property_cookie_t>> cookies;
-    for (auto& [w, want] : windows)
-        cookies.emplace_back(w, xcb_get_property(c, 0, w, A.wmState, A.wmState, 0, 2));
-    bool all = true;
-    for (auto& [w, cookie] : cookies) {
-        auto r = xcb_get_property_reply(c, cookie, nullptr);
+// Whether the window manager has put each window of pending into its wanted state; the
+// settled ones leave pending, so each round asks only about the rest.
+bool settled(std::vector<xcb_window_t>& pending) {
+    std::vector<xcb_get_property_cookie_t> cookies;
+    for (xcb_window_t w : pending)
+        cookies.push_back(xcb_get_property(c, 0, w, A.wmState, A.wmState, 0, 2));
+    std::vector<xcb_window_t> still;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        auto r = xcb_get_property_reply(c, cookies[i], nullptr);
         std::uint32_t state = 0;
         if (r && xcb_get_property_value_length(r) >= 4)
             state = *static_cast<std::uint32_t*>(xcb_get_property_value(r));
         std::free(r);
-        switch (windows[w]) {
+        bool ok = false;
+        switch (windows[pending[i]]) {
         case Want::Normal:
-            all = all && state == 1;
+            ok = state == 1;
             break;
         case Want::Iconic:
-            all = all && state == 3;
+            ok = state == 3;
             break;
         case Want::NormalOrIconic:
-            all = all && (state == 1 || state == 3);
+            ok = state == 1 || state == 3;
             break;
         case Want::Withdrawn:
-            all = all && state == 0;
+            ok = state == 0;
             break;
         }
+        if (!ok) still.push_back(pending[i]);
     }
-    return all;
+    pending.swap(still);
+    return pending.empty();
 }
 
 void drain() {
@@ -239,10 +245,16 @@ std::string run(const std::string& line) {
             std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
             return "ok";
         }
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!settled()) {
+        // Window managers take their time over thousands of windows.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5) +
+                           std::chrono::milliseconds(20) * windows.size();
+        std::vector<xcb_window_t> pending;
+        for (auto& entry : windows)
+            pending.push_back(entry.first);
+        // Polling gently: asking too often slows the window manager down.
+        while (!settled(pending)) {
             if (std::chrono::steady_clock::now() > until) return "error timeout";
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return "ok";
     }

@@ -465,6 +465,8 @@ TEST_F(X11, MoveWindowGivesTheOuterFrameExactlyThatRectangle) {
         {50, 60, 300, 200}, {0, 0, 120, 90},    {400, 300, 640, 480},
         {7, 9, 333, 211},   {200, 100, 80, 60},
     };
+    const auto givenUpBefore = backend_->unsettled();
+    const auto tripsBefore = backend_->roundTrips();
     for (const Case& c : cases) {
         ASSERT_TRUE(winsys::MoveWindow(w, c.x, c.y, c.width, c.height, true));
         Rect r;
@@ -472,6 +474,9 @@ TEST_F(X11, MoveWindowGivesTheOuterFrameExactlyThatRectangle) {
         EXPECT_EQ(show(r), show(Rect{c.x, c.y, c.x + c.width, c.y + c.height}));
         EXPECT_EQ(show(r), show(server.outer(w))) << "the frame the server has";
     }
+    std::printf("%zu moves: %llu round trips, %llu waits given up\n", std::size(cases),
+                static_cast<unsigned long long>(backend_->roundTrips() - tripsBefore),
+                static_cast<unsigned long long>(backend_->unsettled() - givenUpBefore));
     // Size hints may refuse a size: openbox holds the client to its maximum; icewm
     // (measured) lets a pager's request through, and with no window manager nobody asks.
     ASSERT_TRUE(winsys::MoveWindow(hinted, 30, 40, 1000, 1000, true));
@@ -595,35 +600,98 @@ int visitLikeTheList(Handle w, std::intptr_t p) {
     return 1;
 }
 
-TEST(Scale, ARefreshCostsTheSameFewRoundTripsAtAnyNumberOfWindows) {
-    std::string error;
-    auto b = winsys::x11::X11Backend::open(nullptr, &error);
-    ASSERT_TRUE(b) << error;
-    auto* backend = b.get();
-    winsys::install(std::move(b));
+// One refresh's cost in round trips, and the windows of mine it listed.
+struct Refresh {
+    std::uint64_t roundTrips = 0;
+    std::size_t mineListed = 0;
+};
+
+Refresh refresh(winsys::x11::X11Backend& backend, const std::vector<Handle>& mine) {
+    int visits = 0;
+    const auto before = backend.roundTrips();
+    EXPECT_TRUE(winsys::EnumWindows(visitLikeTheList, reinterpret_cast<std::intptr_t>(&visits)));
+    Refresh r;
+    r.roundTrips = backend.roundTrips() - before;
+    r.mineListed = enumeratedAmong(mine).size();
+    return r;
+}
+
+class Scale : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        auto b = winsys::x11::X11Backend::open(nullptr, &error);
+        ASSERT_TRUE(b) << error;
+        backend = b.get();
+        winsys::install(std::move(b));
+    }
+    void TearDown() override { winsys::install(nullptr); }
+    winsys::x11::X11Backend* backend = nullptr;
+};
+
+TEST_F(Scale, ARefreshCostsTheSameFewRoundTripsAtAnyNumberOfWindows) {
+    // Window managers take quadratic time to manage thousands of windows (openbox needed
+    // 12 s for 1,000 here, and over 45 s for 2,000), so the large count is smaller under
+    // them; AWindowManagersWholeListComesThrough covers a long list.
+    const std::vector<int> counts =
+        withWm() ? std::vector<int>{10, 400} : std::vector<int>{10, 2000, 5000};
     std::vector<std::uint64_t> costs;
-    for (int n : {10, 2000, 5000}) {
+    for (int n : counts) {
         Client client;
         // Half the titles in WM_NAME only, so the second batch is part of the cost.
-        const auto a = client.ok("many " + std::to_string(n / 2) + " name=net%20#");
-        const auto c = client.ok("many " + std::to_string(n - n / 2) + " wmname=old%20#");
+        auto mine = client.ok("many " + std::to_string(n / 2) + " name=net%20# w=20 h=20");
+        const auto old =
+            client.ok("many " + std::to_string(n - n / 2) + " wmname=old%20# w=20 h=20");
+        mine.insert(mine.end(), old.begin(), old.end());
         client.settle();
-        int visits = 0;
-        const auto before = backend->roundTrips();
-        ASSERT_TRUE(
-            winsys::EnumWindows(visitLikeTheList, reinterpret_cast<std::intptr_t>(&visits)));
-        const auto cost = backend->roundTrips() - before;
-        costs.push_back(cost);
-        std::vector<Handle> mine(a);
-        mine.insert(mine.end(), c.begin(), c.end());
-        EXPECT_EQ(enumeratedAmong(mine).size(), static_cast<std::size_t>(n)) << "n=" << n;
-        EXPECT_LE(cost, 5u) << "n=" << n;
-        std::printf("refresh of %d windows (%d listed): %llu round trips\n", n, visits,
-                    static_cast<unsigned long long>(cost));
+        const Refresh r = refresh(*backend, mine);
+        costs.push_back(r.roundTrips);
+        EXPECT_EQ(r.mineListed, static_cast<std::size_t>(n)) << "n=" << n;
+        EXPECT_LE(r.roundTrips, 5u) << "n=" << n;
+        std::printf("refresh with %d windows: %llu round trips\n", n,
+                    static_cast<unsigned long long>(r.roundTrips));
     }
     for (std::size_t i = 1; i < costs.size(); ++i)
         EXPECT_EQ(costs[i], costs[0]);
-    winsys::install(nullptr);
+}
+
+TEST_F(Scale, AWindowManagersWholeListComesThrough) {
+    if (withWm()) GTEST_SKIP() << "needs the root's properties to itself";
+    // A stand-in window manager: the check window and a stacking list of 5,000 windows,
+    // written by this test, are all the backend goes by.
+    Client client;
+    const auto mine = client.ok("many 5000 name=listed%20# w=10 h=10");
+    ASSERT_EQ(mine.size(), 5000u);
+    client.settle();
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    auto atom = [&](const char* name) {
+        auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t a = r->atom;
+        std::free(r);
+        return a;
+    };
+    const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
+    const xcb_atom_t stacking = atom("_NET_CLIENT_LIST_STACKING");
+    const xcb_window_t self = xcb_generate_id(c);
+    xcb_create_window(c, 0, self, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, self, check, XCB_ATOM_WINDOW, 32, 1, &self);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, check, XCB_ATOM_WINDOW, 32, 1, &self);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, stacking, XCB_ATOM_WINDOW, 32,
+                        static_cast<std::uint32_t>(mine.size()), mine.data());
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+    const auto listed = enumerated();
+    EXPECT_EQ(listed, std::vector<Handle>(mine.rbegin(), mine.rend())) << "the list reversed";
+    const Refresh r = refresh(*backend, mine);
+    EXPECT_EQ(r.mineListed, mine.size());
+    EXPECT_LE(r.roundTrips, 5u);
+    std::printf("refresh of a 5000-window list: %llu round trips\n",
+                static_cast<unsigned long long>(r.roundTrips));
+    xcb_delete_property(c, root, check);
+    xcb_delete_property(c, root, stacking);
+    xcb_disconnect(c);
 }
 
 } // namespace
