@@ -5,6 +5,7 @@
 // client as a real application is; what the server says is read over a separate connection.
 #include "winsys/winsys.h"
 #include "winsys/x11/x11_backend.h"
+#include "x11_client.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -23,6 +24,8 @@
 
 using winsys::Handle;
 using winsys::Rect;
+using x11test::Client;
+using x11test::Server;
 
 namespace {
 
@@ -33,129 +36,6 @@ std::string wm() {
 bool withWm() {
     return wm() != "none";
 }
-
-// The helper process that owns the test windows; its windows die with it.
-class Client {
-public:
-    Client() {
-        int toChild[2], fromChild[2];
-        if (pipe(toChild) != 0 || pipe(fromChild) != 0) std::abort();
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(toChild[0], 0);
-            dup2(fromChild[1], 1);
-            close(toChild[1]);
-            close(fromChild[0]);
-            execl(TESTCLIENT_PATH, TESTCLIENT_PATH, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(toChild[0]);
-        close(fromChild[1]);
-        in_ = fdopen(toChild[1], "w");
-        out_ = fdopen(fromChild[0], "r");
-    }
-    ~Client() {
-        std::fputs("quit\n", in_);
-        std::fclose(in_);
-        std::fclose(out_);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-
-    std::string send(const std::string& line) {
-        std::fprintf(in_, "%s\n", line.c_str());
-        std::fflush(in_);
-        std::string answer;
-        for (int ch; (ch = std::fgetc(out_)) != EOF && ch != '\n';)
-            answer += static_cast<char>(ch);
-        return answer;
-    }
-    // Sends a command that must succeed; returns the numbers after "ok".
-    std::vector<Handle> ok(const std::string& line) {
-        const std::string answer = send(line);
-        EXPECT_EQ(answer.substr(0, 2), "ok") << line << " -> " << answer;
-        std::istringstream words(answer.size() > 2 ? answer.substr(3) : "");
-        std::vector<Handle> ids;
-        for (unsigned long id; words >> id;)
-            ids.push_back(static_cast<Handle>(id));
-        return ids;
-    }
-    Handle create(const std::string& options) {
-        const auto ids = ok("create " + options);
-        return ids.empty() ? 0 : ids[0];
-    }
-    void settle() { ok("settle"); }
-
-private:
-    pid_t pid_ = -1;
-    FILE* in_ = nullptr;
-    FILE* out_ = nullptr;
-};
-
-// An independent view of the server: stacking and geometry as the X server itself has
-// them, without the window manager's properties.
-class Server {
-public:
-    Server() {
-        c_ = xcb_connect(nullptr, nullptr);
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-    }
-    ~Server() { xcb_disconnect(c_); }
-
-    xcb_window_t parentOf(xcb_window_t w) {
-        auto* r = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr);
-        const xcb_window_t parent = r ? r->parent : 0;
-        std::free(r);
-        return parent;
-    }
-    // The root's child that holds w: its frame under a reparenting window manager.
-    xcb_window_t topLevelOf(xcb_window_t w) {
-        for (xcb_window_t p; (p = parentOf(w)) != 0 && p != root_;)
-            w = p;
-        return w;
-    }
-    // The root's children, top first.
-    std::vector<xcb_window_t> stackingTopFirst() {
-        auto* r = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr);
-        std::vector<xcb_window_t> out;
-        if (r) {
-            const xcb_window_t* kids = xcb_query_tree_children(r);
-            out.assign(kids, kids + xcb_query_tree_children_length(r));
-            std::reverse(out.begin(), out.end());
-        }
-        std::free(r);
-        return out;
-    }
-    // The given windows ordered as the server stacks their top levels, top first.
-    std::vector<Handle> orderTopFirst(const std::vector<Handle>& windows) {
-        std::vector<std::pair<std::size_t, Handle>> ranked;
-        const auto stack = stackingTopFirst();
-        for (Handle w : windows) {
-            const auto at = std::find(stack.begin(), stack.end(), topLevelOf(w));
-            ranked.emplace_back(static_cast<std::size_t>(at - stack.begin()), w);
-        }
-        std::sort(ranked.begin(), ranked.end());
-        std::vector<Handle> out;
-        for (auto& [rank, w] : ranked)
-            out.push_back(w);
-        return out;
-    }
-    // The outer rectangle of w's top level, border included.
-    Rect outer(xcb_window_t w) {
-        auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, topLevelOf(w)), nullptr);
-        Rect r;
-        if (g) {
-            r = {g->x, g->y, g->x + g->width + 2 * g->border_width,
-                 g->y + g->height + 2 * g->border_width};
-        }
-        std::free(g);
-        return r;
-    }
-
-private:
-    xcb_connection_t* c_ = nullptr;
-    xcb_window_t root_ = 0;
-};
 
 std::string text(Handle w, int maxCount = 256) {
     std::vector<char> buffer(static_cast<std::size_t>(std::max(maxCount, 1)), 'z');
