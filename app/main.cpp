@@ -1,13 +1,10 @@
-// main.cpp: start-up: the X11 backend, the application object and its title, the main window, the loop.
+// main.cpp: start-up: the X11 backend, the application object and its title, the main window, the
+// loop.
+#include "startup.h"
 #include "ui/Unit1.h"
 #include "winsys/x11/x11_backend.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QGuiApplication>
-
-#include <xcb/xcb.h>
-#include <xcb/xcb_icccm.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,22 +25,6 @@ bool checkDisplay() {
     return false;
 }
 
-// The form's class name keeps the main window out of its own list.
-void setWindowClass(QWidget& window) {
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) return;
-    static const char kClass[] = "tolvarinsketta\0THauptform";
-    xcb_icccm_set_wm_class(x11->connection(), static_cast<xcb_window_t>(window.winId()),
-                           sizeof kClass, kClass);
-}
-
-void mapFormFont() {
-    // The form asks for a Windows font; these proportional Japanese gothics have its metrics.
-    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
-                               {QStringLiteral("IPAPGothic"), QStringLiteral("IPAexGothic"),
-                                QStringLiteral("Noto Sans CJK JP")});
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -58,10 +39,7 @@ int main(int argc, char** argv) {
     winsys::install(std::move(backend));
 
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tolvarinsketta"));
-    // The form is laid out for captions drawn on the group frames, as this style does.
-    QApplication::setStyle(QStringLiteral("Windows"));
-    mapFormFont();
+    prepareApplication();
 
     THauptform form;
     setWindowClass(form);

@@ -1,0 +1,28 @@
+// startup.cpp: application title, style, font mapping and the main window's X11 class.
+#include "startup.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_icccm.h>
+
+void prepareApplication() {
+    QApplication::setApplicationName(QStringLiteral("Tolvarinsketta"));
+    // The form is laid out for captions drawn on the group frames, as this style does.
+    QApplication::setStyle(QStringLiteral("Windows"));
+    // The form asks for a Windows font; these proportional Japanese gothics have its metrics.
+    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
+                               {QStringLiteral("IPAPGothic"), QStringLiteral("IPAexGothic"),
+                                QStringLiteral("Noto Sans CJK JP")});
+}
+
+void setWindowClass(QWidget& window) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return;
+    static const char kClass[] = "tolvarinsketta\0THauptform";
+    xcb_icccm_set_wm_class(x11->connection(), static_cast<xcb_window_t>(window.winId()),
+                           sizeof kClass, kClass);
+}

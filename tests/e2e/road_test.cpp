@@ -1,0 +1,132 @@
+// road_test.cpp: the whole road of a resize on a real X server, clicked through the window by
+// xdotool.
+//
+// The main window runs in this process over the real X11 backend, so its controls can be read;
+// every input reaches it as a real X event sent by xdotool, and the target window is a real
+// client whose frame is read back from the server.
+#include "app/startup.h"
+#include "tests/x11/x11_client.h"
+#include "ui/Unit1.h"
+#include "winsys/x11/x11_backend.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTest>
+
+using winsys::Rect;
+
+namespace {
+
+// Sends real input through the X server with xdotool, at a control's centre.
+void xdotool(const QStringList& args) {
+    QProcess p;
+    p.start("xdotool", args);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 0);
+}
+
+void clickOn(QWidget* control, QPoint at = {}) {
+    QWidget* top = control->window();
+    const QPoint p = control->mapTo(top, at.isNull() ? control->rect().center() : at);
+    xdotool({"mousemove", "--sync", "--window", QString::number(top->winId()),
+             QString::number(p.x()), QString::number(p.y()), "click", "1"});
+}
+
+void typeInto(QLineEdit* edit, const QString& text) {
+    clickOn(edit);
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    xdotool({"key", "--clearmodifiers", "ctrl+a", "BackSpace"});
+    if (!text.isEmpty()) xdotool({"type", "--delay", "20", text});
+    QTRY_COMPARE(edit->text(), text);
+}
+
+QStringList entries(const THauptform& f) {
+    QStringList out;
+    for (int i = 0; i < f.Fensterliste->count(); ++i)
+        out << QString::fromStdString(f.Fensterliste->entry(i));
+    return out;
+}
+
+} // namespace
+
+class RoadTest : public QObject {
+    Q_OBJECT
+
+    x11test::Client client;
+    x11test::Server server;
+    winsys::Handle target = 0;
+    THauptform* form = nullptr;
+
+private slots:
+    void initTestCase() {
+        std::string error;
+        auto backend = winsys::x11::X11Backend::open(nullptr, &error);
+        QVERIFY2(backend, error.c_str());
+        winsys::install(std::move(backend));
+        prepareApplication();
+        target = client.create("name=%E9%81%93%20target class=Target x=420 y=260 w=300 h=200");
+        client.create("name=bystander class=Other x=700 y=600 w=200 h=150");
+        client.settle();
+        form = new THauptform;
+        setWindowClass(*form);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+    }
+    void cleanupTestCase() {
+        delete form;
+        winsys::install(nullptr);
+    }
+
+    void refreshListsOtherProgramsWindowsButNotItsOwn() {
+        clickOn(form->auffrischen);
+        QTRY_VERIFY(entries(*form).contains("道 target"));
+        QVERIFY(entries(*form).contains("bystander"));
+        QVERIFY(!entries(*form).contains("Tolvarinsketta Ver. 0.2"));
+    }
+
+    void selectingShowsTheFrameSizeTheServerReports() {
+        form->Auffrisch->setChecked(false);
+        const int row = static_cast<int>(entries(*form).indexOf("道 target"));
+        clickOn(form->Fensterliste->viewport(),
+                form->Fensterliste->visualItemRect(form->Fensterliste->item(row)).center());
+        QTRY_COMPARE(form->Fensterliste->itemIndex(), row);
+        const Rect outer = server.outer(target);
+        QCOMPARE(form->Jetzigbreite->text(), QString::number(outer.Right - outer.Left));
+        QCOMPARE(form->Jetzighoehe->text(), QString::number(outer.Bottom - outer.Top));
+        QCOMPARE(form->Breite->text(), form->Jetzigbreite->text());
+    }
+
+    void aPresetThenResizeGivesTheExactOuterSizeAndUndoGivesItBack() {
+        const Rect before = server.outer(target);
+        clickOn(form->spezifiziert->buttons()[1]);
+        QTRY_COMPARE(form->Breite->text(), QString("640"));
+        clickOn(form->anpassen);
+        QTRY_COMPARE(server.outer(target),
+                     (Rect{before.Left, before.Top, before.Left + 640, before.Top + 480}));
+        QCOMPARE(form->Jetzigbreite->text(), QString("640"));
+
+        clickOn(form->annullieren);
+        QTRY_COMPARE(server.outer(target), before);
+        QCOMPARE(form->Jetzighoehe->text(), QString::number(before.Bottom - before.Top));
+        QCOMPARE(form->spezifiziert->itemIndex(), -1);
+    }
+
+    void typedSizesWithRaiseEndOnTop() {
+        const Rect before = server.outer(target);
+        clickOn(form->Vorbringen);
+        QTRY_VERIFY(form->Vorbringen->isChecked());
+        typeInto(form->Breite, "500");
+        typeInto(form->Hoehe, "$140"); // hexadecimal 320
+        clickOn(form->anpassen);
+        QTRY_COMPARE(server.outer(target),
+                     (Rect{before.Left, before.Top, before.Left + 500, before.Top + 320}));
+        QTRY_COMPARE(
+            server.orderTopFirst({target, static_cast<winsys::Handle>(form->winId())}).front(),
+            target);
+        QCOMPARE(form->Jetzighoehe->text(), QString("$140"));
+    }
+};
+
+QTEST_MAIN(RoadTest)
+#include "road_test.moc"
