@@ -2,6 +2,7 @@
 #include "Unit1.h"
 
 #include "ui/controls/dialogs.h"
+#include "ui/controls/value_label.h"
 #include "ui/sizetext.h"
 
 #include <cstring>
@@ -29,6 +30,7 @@ bool aendert(const std::optional<std::int32_t>& neu, std::int32_t jetzt) {
 THauptform::THauptform(QWidget* parent) : QWidget(parent) {
     Hauptform = this;
     try {
+        installValueLabelAccessibility();
         setupUi(this);
         setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

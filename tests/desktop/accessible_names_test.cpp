@@ -70,12 +70,15 @@ private slots:
         QCOMPARE(accessibleName(widget), name);
     }
 
-    // The current-size labels keep their names when a selection fills in the numbers.
+    // The current-size labels keep their names when a selection fills in the numbers,
+    // and read the numbers after them.
     void namesOutliveTextChanges() {
         form->Jetzigbreite->setText(QStringLiteral("640"));
         form->Jetzighoehe->setText(QStringLiteral("480"));
-        QCOMPARE(accessibleName(form->Jetzigbreite), QStringLiteral("現在の横"));
-        QCOMPARE(accessibleName(form->Jetzighoehe), QStringLiteral("現在の縦"));
+        QCOMPARE(accessibleName(form->Jetzigbreite), QStringLiteral("現在の横 640"));
+        QCOMPARE(accessibleName(form->Jetzighoehe), QStringLiteral("現在の縦 480"));
+        QAccessibleInterface* width = QAccessible::queryAccessibleInterface(form->Jetzigbreite);
+        QCOMPARE(width->text(QAccessible::Value), QStringLiteral("640"));
     }
 
     // No control is left nameless, including those made in code (the radio items and the
