@@ -53,6 +53,12 @@ struct Desktop {
     }
 };
 
+// Clicks a list entry as a user would.
+inline void clickEntry(THauptform& f, int row) {
+    const QRect r = f.Fensterliste->visualItemRect(f.Fensterliste->item(row));
+    QTest::mouseClick(f.Fensterliste->viewport(), Qt::LeftButton, {}, r.center());
+}
+
 // What a modal box showed before the catcher closed it.
 struct ShownBox {
     bool shown = false;

@@ -9,8 +9,7 @@ using winsys::Rect;
 namespace {
 // Selects the entry as a user would, by clicking it.
 void pick(THauptform& f, int row) {
-    const QRect r = f.Fensterliste->visualItemRect(f.Fensterliste->item(row));
-    QTest::mouseClick(f.Fensterliste->viewport(), Qt::LeftButton, {}, r.center());
+    clickEntry(f, row);
     QCOMPARE(f.Fensterliste->itemIndex(), row);
 }
 

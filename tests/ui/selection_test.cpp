@@ -8,11 +8,6 @@
 using winsys::Rect;
 
 namespace {
-void click(THauptform& f, int row) {
-    const QRect r = f.Fensterliste->visualItemRect(f.Fensterliste->item(row));
-    QTest::mouseClick(f.Fensterliste->viewport(), Qt::LeftButton, {}, r.center());
-}
-
 QString sizes(const THauptform& f) {
     return f.Jetzigbreite->text() + "x" + f.Jetzighoehe->text() + " edits " + f.Breite->text() +
            "x" + f.Hoehe->text();
@@ -40,7 +35,7 @@ private slots:
         THauptform& f = d.start();
         f.Auffrisch->setChecked(auffrisch);
         f.spezifiziert->setItemIndex(3);
-        click(f, 1);
+        clickEntry(f, 1);
         QCOMPARE(sizes(f), shown);
         QCOMPARE(THauptformProbe::Zielfenster(f), h);
         QCOMPARE(f.spezifiziert->itemIndex(), -1);
@@ -54,11 +49,11 @@ private slots:
         THauptform& f = d.start();
         f.Auffrisch->setChecked(false);
         d.sim->remove(a);
-        click(f, 0);
+        clickEntry(f, 0);
         QCOMPARE(sizes(f), QString("0x0 edits 0x0")); // nothing read since start
-        click(f, 1);
+        clickEntry(f, 1);
         d.sim->remove(b);
-        click(f, 0);
+        clickEntry(f, 0);
         QCOMPARE(sizes(f), QString("800x600 edits 800x600"));
         QCOMPARE(THauptformProbe::Zielfenster(f), winsys::Handle{0});
     }
@@ -71,7 +66,7 @@ private slots:
         d.sim->add(window("twin", {0, 0, 33, 44}));
         d.sim->add(window("twin", {0, 0, 55, 66}));
         THauptform& f = d.start();
-        click(f, 1);
+        clickEntry(f, 1);
         QCOMPARE(f.Jetzigbreite->text(), QString("11"));
         QCOMPARE(f.Jetzighoehe->text(), QString("22"));
     }
@@ -93,7 +88,7 @@ private slots:
         Desktop d;
         d.sim->add(window("editor"));
         THauptform& f = d.start();
-        click(f, 0);
+        clickEntry(f, 0);
         f.Auffrisch->setChecked(auffrisch);
         f.Breite->setText("12");
         f.Hoehe->setText("34");
@@ -108,7 +103,7 @@ private slots:
         Desktop d;
         d.sim->add(window("editor"));
         THauptform& f = d.start();
-        click(f, 0);
+        clickEntry(f, 0);
         QRadioButton* preset = f.spezifiziert->buttons()[1];
         QTest::mouseClick(preset, Qt::LeftButton);
         QTest::mouseClick(f.anpassen, Qt::LeftButton);
@@ -144,9 +139,9 @@ private slots:
         THauptform& f = d.start();
         QSignalSpy fired(f.Fensterliste, &ListBox::userSelected);
         f.Fensterliste->setFocus();
-        click(f, 1);
+        clickEntry(f, 1);
         QCOMPARE(fired.count(), 1);
-        click(f, 1); // the same entry again changes nothing
+        clickEntry(f, 1); // the same entry again changes nothing
         QCOMPARE(fired.count(), 1);
         for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown})
             QTest::keyClick(f.Fensterliste, key);
