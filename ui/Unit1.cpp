@@ -2,6 +2,7 @@
 #include "Unit1.h"
 
 #include "ui/controls/dialogs.h"
+#include "ui/controls/enter_clicks.h"
 #include "ui/controls/value_label.h"
 #include "ui/sizetext.h"
 
@@ -37,6 +38,8 @@ THauptform::THauptform(QWidget* parent) : QWidget(parent) {
                        Qt::WindowCloseButtonHint);
         setFixedSize(size());
         move(191, 106);
+        for (QPushButton* button : {auffrischen, anpassen, annullieren})
+            clickOnEnter(button);
 
         connect(auffrischen, &QPushButton::clicked, this,
                 [this] { guarded([this] { auffrischenClick(); }); });

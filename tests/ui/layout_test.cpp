@@ -120,16 +120,21 @@ private slots:
         }
     }
 
-    void enterAndEscapeClickNoButtonFromAnEdit() {
+    void enterClicksOnlyTheFocusedButtonAndEscapeNothing() {
         Desktop d;
-        d.sim->add(window("editor"));
+        d.sim->add(window("editor", {0, 0, 100, 100}));
         THauptform& f = d.start();
         f.Fensterliste->setItemIndex(0);
+        f.Auffrisch->setChecked(false);
         f.Breite->setText("500");
         QTest::keyClick(f.Breite, Qt::Key_Return);
         QTest::keyClick(f.Breite, Qt::Key_Escape);
         QCOMPARE(d.sim->moveCount, 0);
         QVERIFY(f.isVisible());
+        QTest::keyClick(f.anpassen, Qt::Key_Return);
+        QCOMPARE(d.sim->window(d.sim->stacking()[0])->rect, (winsys::Rect{0, 0, 500, 100}));
+        QTest::keyClick(f.annullieren, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(d.sim->window(d.sim->stacking()[0])->rect, (winsys::Rect{0, 0, 100, 100}));
     }
 };
 
