@@ -120,6 +120,31 @@ private slots:
         }
     }
 
+    void aResizeAndItsUndoNeedOnlyTheKeyboard() {
+        Desktop d;
+        const auto h = d.sim->add(window("editor", {0, 0, 100, 100}));
+        THauptform& f = d.start();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        auto press = [](Qt::Key key, int times = 1) {
+            for (int i = 0; i < times; ++i)
+                QTest::keyClick(QApplication::focusWidget(), key);
+        };
+        press(Qt::Key_Tab, 5);
+        QCOMPARE(QApplication::focusWidget(), f.Fensterliste);
+        press(Qt::Key_Down);
+        QCOMPARE(f.Jetzigbreite->text(), QString("100"));
+        press(Qt::Key_Tab, 4);
+        QTest::keyClicks(QApplication::focusWidget(), "640");
+        press(Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), "480");
+        press(Qt::Key_Tab);
+        press(Qt::Key_Return);
+        QCOMPARE(d.sim->window(h)->rect, (winsys::Rect{0, 0, 640, 480}));
+        press(Qt::Key_Tab);
+        press(Qt::Key_Space);
+        QCOMPARE(d.sim->window(h)->rect, (winsys::Rect{0, 0, 100, 100}));
+    }
+
     void enterClicksOnlyTheFocusedButtonAndEscapeNothing() {
         Desktop d;
         d.sim->add(window("editor", {0, 0, 100, 100}));

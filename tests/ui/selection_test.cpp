@@ -139,6 +139,11 @@ private slots:
         THauptform& f = d.start();
         QSignalSpy fired(f.Fensterliste, &ListBox::userSelected);
         f.Fensterliste->setFocus();
+        // With nothing selected, End selects the last entry.
+        QTest::keyClick(f.Fensterliste, Qt::Key_End);
+        QCOMPARE(f.Fensterliste->itemIndex(), 3);
+        QCOMPARE(fired.count(), 1);
+        fired.clear();
         clickEntry(f, 1);
         QCOMPARE(fired.count(), 1);
         clickEntry(f, 1); // the same entry again changes nothing

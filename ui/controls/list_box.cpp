@@ -100,6 +100,32 @@ void ListBox::mouseReleaseEvent(QMouseEvent* event) {
 
 void ListBox::keyPressEvent(QKeyEvent* event) {
     if (typePrefix(event)) return;
+    // With nothing selected, the first move selects: the entry under the focus frame for
+    // the arrows and pages, the first or last entry for Home and End. Otherwise a list of
+    // one entry could never be picked from the keyboard.
+    if (itemIndex() == -1 && count() > 0) {
+        int row = -1;
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            row = std::max(0, currentRow());
+            break;
+        case Qt::Key_Home:
+            row = 0;
+            break;
+        case Qt::Key_End:
+            row = count() - 1;
+            break;
+        default:
+            break;
+        }
+        if (row >= 0) {
+            asUser([&] { setCurrentRow(row, QItemSelectionModel::ClearAndSelect); });
+            return;
+        }
+    }
     asUser([&] { QListWidget::keyPressEvent(event); });
 }
 
