@@ -37,7 +37,8 @@ struct Property {
         std::vector<std::uint32_t> out;
         if (format != 32) return out;
         out.resize(bytes.size() / 4);
-        std::memcpy(out.data(), bytes.data(), out.size() * 4);
+        // An empty vector's data() may be null, which memcpy must never get.
+        if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * 4);
         return out;
     }
 };
@@ -134,6 +135,12 @@ std::string compoundTextToUtf8(const std::string& in) {
         ++i;
     }
     return out;
+}
+
+// A title is the bytes before the first NUL: C strings carry titles everywhere after the
+// backend (the list, FindWindowA's argument), so a listed title must find its window.
+std::string beforeNul(const std::string& bytes) {
+    return bytes.substr(0, bytes.find('\0'));
 }
 
 std::int64_t clamp64(std::int64_t v, std::int64_t lo, std::int64_t hi) {
@@ -268,7 +275,7 @@ std::vector<X11Backend::Facts> X11Backend::readFacts(const std::vector<Handle>& 
         const Property name = takeProperty(c_, k.netName);
         if (name.present && name.type == atoms_.utf8String && name.format == 8) {
             f.hasNetName = f.hasName = true;
-            f.title = name.bytes;
+            f.title = beforeNul(name.bytes);
         }
         const Property cls = takeProperty(c_, k.wmClass);
         if (cls.present && cls.format == 8) {
@@ -306,12 +313,13 @@ std::vector<X11Backend::Facts> X11Backend::readFacts(const std::vector<Handle>& 
         if (!p.present || p.format != 8) continue;
         Facts& f = facts[i];
         f.hasName = true;
+        const std::string bytes = beforeNul(p.bytes);
         if (p.type == atoms_.utf8String)
-            f.title = p.bytes;
+            f.title = bytes;
         else if (p.type == atoms_.compoundText)
-            f.title = compoundTextToUtf8(p.bytes);
+            f.title = compoundTextToUtf8(bytes);
         else
-            f.title = latin1ToUtf8(p.bytes); // STRING is Latin-1
+            f.title = latin1ToUtf8(bytes); // STRING is Latin-1
     }
     return facts;
 }
@@ -582,7 +590,9 @@ bool X11Backend::moveResize(Handle window, int x, int y, int width, int height, 
     xcb_flush(c_);
     const bool ok = settle([&] {
         Rect now;
-        return frame(window, now) && sameRect(now, target);
+        // A window that vanished meanwhile will never get there: stop waiting for it.
+        if (!frame(window, now)) return true;
+        return sameRect(now, target);
     });
     const std::uint32_t none = 0;
     xcb_change_window_attributes(c_, window, XCB_CW_EVENT_MASK, &none);
