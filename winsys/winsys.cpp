@@ -21,8 +21,28 @@ int copyCut(const std::string& text, char* buffer, int maxCount) {
 }
 } // namespace
 
+namespace {
+// What install(nullptr) hands back, as a reference cannot be null: a desktop without windows.
+class NoWindows final : public Backend {
+public:
+    bool enumerate(EnumCallback, std::intptr_t) override { return false; }
+    bool title(Handle, std::string&) override { return false; }
+    bool className(Handle, std::string&) override { return false; }
+    bool iconic(Handle) override { return false; }
+    bool visible(Handle) override { return false; }
+    Handle find(const char*, const std::string&) override { return 0; }
+    bool frame(Handle, Rect&) override { return false; }
+    bool moveResize(Handle, int, int, int, int, bool) override { return false; }
+    bool raise(Handle) override { return false; }
+};
+} // namespace
+
 Backend& install(std::unique_ptr<Backend> backend) {
     slot() = std::move(backend);
+    if (!slot()) {
+        static NoWindows none;
+        return none;
+    }
     return *slot();
 }
 
