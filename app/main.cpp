@@ -25,6 +25,33 @@ bool checkDisplay() {
     return false;
 }
 
+QtMessageHandler qtMessages = nullptr;
+
+// Whether the X server our own connection talks to has gone away.
+bool serverGone() {
+    auto* x11 = dynamic_cast<winsys::x11::X11Backend*>(winsys::installed());
+    if (!x11) return false;
+    winsys::EnumWindows([](winsys::Handle, std::intptr_t) { return 0; }, 0);
+    return x11->broken();
+}
+
+// While the application object connects, a server that dies makes Qt give up with a fatal
+// message about its platform plugin and abort. Losing the server is no crash: say what
+// happened and end with a failure status instead of a core dump.
+void startupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg) {
+        qtMessages(type, context, text);
+        return;
+    }
+    if (serverGone())
+        std::fprintf(stderr, "tolvarinsketta: the X server went away while the program was "
+                             "starting.\n");
+    else
+        std::fprintf(stderr, "tolvarinsketta: %s\n", qPrintable(text));
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -38,7 +65,9 @@ int main(int argc, char** argv) {
     }
     winsys::install(std::move(backend));
 
+    qtMessages = qInstallMessageHandler(startupMessage);
     QApplication application(argc, argv);
+    qInstallMessageHandler(qtMessages);
     prepareApplication();
 
     THauptform form;
