@@ -1,0 +1,82 @@
+// desktop_form.h: the main window on the real X server, as the program starts it, for Qt Test.
+#pragma once
+
+#include "ui/Unit1.h"
+#include "winsys/x11/x11_backend.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QListWidgetItem>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_icccm.h>
+
+#include <memory>
+#include <string>
+
+// Reads the private state of the main window.
+class THauptformProbe {
+public:
+    static winsys::Handle Zielfenster(const THauptform& f) { return f.Zielfenster; }
+};
+
+// The X11 backend installed and the form shown with the class the program gives it, so
+// the list leaves it out; any modal box is closed and counted, as none is expected.
+struct DesktopForm {
+    winsys::x11::X11Backend* backend = nullptr;
+    std::unique_ptr<THauptform> form;
+    QTimer boxCloser;
+    int boxes = 0;
+
+    bool open() {
+        std::string error;
+        auto opened = winsys::x11::X11Backend::open(nullptr, &error);
+        if (!opened) {
+            qWarning("%s", error.c_str());
+            return false;
+        }
+        backend = opened.get();
+        winsys::install(std::move(opened));
+        form = std::make_unique<THauptform>();
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11) return false;
+        static const char kClass[] = "tolvarinsketta\0THauptform";
+        xcb_icccm_set_wm_class(x11->connection(), static_cast<xcb_window_t>(form->winId()),
+                               sizeof kClass, kClass);
+        form->show();
+        QObject::connect(&boxCloser, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++boxes;
+                box->done(0);
+            }
+        });
+        boxCloser.start(50);
+        return QTest::qWaitForWindowExposed(form.get());
+    }
+    void close() {
+        boxCloser.stop();
+        form.reset();
+        winsys::install(nullptr);
+        backend = nullptr;
+    }
+
+    ListBox& list() { return *form->Fensterliste; }
+    void refresh() { QTest::mouseClick(form->auffrischen, Qt::LeftButton); }
+    // Clicks entry index as a user would: scrolled into view, then pressed in its middle.
+    void clickEntry(int index) {
+        QListWidgetItem* item = list().item(index);
+        list().scrollToItem(item);
+        QTest::mouseClick(list().viewport(), Qt::LeftButton, {},
+                          list().visualItemRect(item).center());
+    }
+    void resize(const QString& width, const QString& height) {
+        form->Breite->setText(width);
+        form->Hoehe->setText(height);
+        QTest::mouseClick(form->anpassen, Qt::LeftButton);
+    }
+    void undo() { QTest::mouseClick(form->annullieren, Qt::LeftButton); }
+    winsys::Handle target() const { return THauptformProbe::Zielfenster(*form); }
+};
