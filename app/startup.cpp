@@ -20,6 +20,8 @@ void prepareApplication() {
 }
 
 void setWindowClass(QWidget& window) {
+    // What task bars and icons show for the program: the application title.
+    window.setWindowIconText(QApplication::applicationName());
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11) return;
     static const char kClass[] = "tolvarinsketta\0THauptform";

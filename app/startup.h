@@ -7,6 +7,6 @@ class QWidget;
 // Application title, style and font mapping; call once the application object exists.
 void prepareApplication();
 
-// Gives an X11 window the form's class name, which keeps it out of its own list.
-// Call before the window is first shown.
+// Gives an X11 window the form's class name, which keeps it out of its own list, and the
+// application title as its icon name. Call before the window is first shown.
 void setWindowClass(QWidget& window);
