@@ -1,63 +1,19 @@
 // hostile_titles_test.cpp: real windows with markup, huge, invalid, NUL-holding, control and
 // direction-changing titles, listed, shown, selected and resized through the main window.
 #include "desktop_form.h"
+#include "tests/x11/x11_client.h"
 
 #include <QSize>
 #include <QTest>
 
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace std::string_literals;
+using x11test::Client;
 
 namespace {
-
-// The testclient helper over a pipe: one command a line, one answer a line.
-class Client {
-public:
-    Client() {
-        int toChild[2], fromChild[2];
-        if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(toChild[0], 0);
-            dup2(fromChild[1], 1);
-            close(toChild[1]);
-            close(fromChild[0]);
-            execl(TESTCLIENT_PATH, TESTCLIENT_PATH, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(toChild[0]);
-        close(fromChild[1]);
-        in_ = fdopen(toChild[1], "w");
-        out_ = fdopen(fromChild[0], "r");
-    }
-    ~Client() {
-        if (!in_) return;
-        std::fputs("quit\n", in_);
-        std::fclose(in_);
-        std::fclose(out_);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-    std::string send(const std::string& line) {
-        if (!in_) return "error no client";
-        std::fprintf(in_, "%s\n", line.c_str());
-        std::fflush(in_);
-        std::string answer;
-        for (int ch; (ch = std::fgetc(out_)) != EOF && ch != '\n';)
-            answer += static_cast<char>(ch);
-        return answer;
-    }
-
-private:
-    pid_t pid_ = -1;
-    FILE* in_ = nullptr;
-    FILE* out_ = nullptr;
-};
 
 // Every byte as %XX, so any title survives the helper's word-splitting.
 std::string escaped(const std::string& bytes) {
