@@ -10,9 +10,9 @@
 //   map ID | unmap ID       map; withdraw (unmap plus the synthetic UnmapNotify ICCCM asks for)
 //   iconify ID              ask the window manager to iconify (WM_CHANGE_STATE)
 //   destroy ID              destroy the window
-//   settle                  wait (5 s + 20 ms a window at most) until the window manager has taken
-//   every window
-//                           into the state asked for; "ok" or "error timeout"
+//   settle                  wait (20 s + 50 ms a window at most) until the window manager
+//                           has taken every window into the state asked for; "ok" or
+//                           "error timeout"
 //   sync                    a round trip to the server; "ok"
 //   quit
 //
@@ -246,8 +246,8 @@ std::string run(const std::string& line) {
             return "ok";
         }
         // Window managers take their time over thousands of windows.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5) +
-                           std::chrono::milliseconds(20) * windows.size();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20) +
+                           std::chrono::milliseconds(50) * windows.size();
         std::vector<xcb_window_t> pending;
         for (auto& entry : windows)
             pending.push_back(entry.first);

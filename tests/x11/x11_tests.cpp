@@ -510,11 +510,11 @@ protected:
 };
 
 TEST_F(Scale, ARefreshCostsTheSameFewRoundTripsAtAnyNumberOfWindows) {
-    // Window managers take quadratic time to manage thousands of windows (openbox needed
-    // 12 s for 1,000 here, and over 45 s for 2,000), so the large count is smaller under
-    // them; AWindowManagersWholeListComesThrough covers a long list.
+    // Window managers take worse than quadratic time to take on many windows at once (openbox
+    // needed 0.5 s for 100 here, 1.8 s for 200 and 9 to 13 s for 400), so the large count is
+    // small under them; AWindowManagersWholeListComesThrough covers a long list.
     const std::vector<int> counts =
-        withWm() ? std::vector<int>{10, 400} : std::vector<int>{10, 2000, 5000};
+        withWm() ? std::vector<int>{10, 100} : std::vector<int>{10, 2000, 5000};
     std::vector<std::uint64_t> costs;
     for (int n : counts) {
         Client client;
