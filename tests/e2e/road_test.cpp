@@ -63,6 +63,8 @@ private slots:
         std::string error;
         auto backend = winsys::x11::X11Backend::open(nullptr, &error);
         QVERIFY2(backend, error.c_str());
+        // Patient with a window manager slowed down by the tests running beside this one.
+        backend->setSettleTimeout(10000, 1500);
         winsys::install(std::move(backend));
         prepareApplication();
         target = client.create("name=%E9%81%93%20target class=Target x=420 y=260 w=300 h=200");

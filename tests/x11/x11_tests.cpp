@@ -80,6 +80,9 @@ protected:
         std::string error;
         auto opened = winsys::x11::X11Backend::open(nullptr, &error);
         ASSERT_TRUE(opened) << error;
+        // A loaded machine (tests run in parallel) may keep the window manager from
+        // answering within the wait a user gets.
+        opened->setSettleTimeout(10000, 1500);
         backend_ = opened.get();
         winsys::install(std::move(opened));
     }

@@ -609,7 +609,7 @@ bool X11Backend::settle(const std::function<bool()>& done) {
     if (done()) return true;
     if (settleTimeoutMs_ <= 0) return false;
     const auto deadline = Clock::now() + std::chrono::milliseconds(settleTimeoutMs_);
-    const auto quiet = std::chrono::milliseconds(std::min(settleTimeoutMs_, 200));
+    const auto quiet = std::chrono::milliseconds(std::min(settleTimeoutMs_, settleQuietMs_));
     auto lastActivity = Clock::now();
     const int fd = xcb_get_file_descriptor(c_);
     while (!broken()) {

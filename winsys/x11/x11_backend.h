@@ -42,8 +42,12 @@ public:
     // The root window of the default screen.
     Handle root() const { return root_; }
     // How long, at most, MoveWindow and BringWindowToTop wait for the window manager
-    // to carry out the request (milliseconds). Zero sends and returns at once.
-    void setSettleTimeout(int milliseconds) { settleTimeoutMs_ = milliseconds; }
+    // to carry out the request (milliseconds), and how long a silence from the server
+    // ends that wait early. Zero sends and returns at once.
+    void setSettleTimeout(int milliseconds, int quietMilliseconds = 200) {
+        settleTimeoutMs_ = milliseconds;
+        settleQuietMs_ = quietMilliseconds;
+    }
     // How often such a wait ended without the window reaching the asked-for state
     // (refused by the window manager or by the client's size hints, or too slow).
     std::uint64_t unsettled() const { return settleGiveUps_; }
@@ -82,6 +86,7 @@ private:
     Handle root_ = 0;
     std::uint64_t roundTrips_ = 0;
     int settleTimeoutMs_ = 1000;
+    int settleQuietMs_ = 200;
     std::uint64_t settleGiveUps_ = 0;
 
     struct Atoms {
