@@ -65,9 +65,11 @@ int main(int argc, char** argv) {
     }
     winsys::install(std::move(backend));
 
+    FontConfigPreload fonts;
     qtMessages = qInstallMessageHandler(startupMessage);
     QApplication application(argc, argv);
     qInstallMessageHandler(qtMessages);
+    fonts.wait();
     prepareApplication();
 
     THauptform form;

@@ -1,4 +1,5 @@
-// startup.cpp: application title, style, font mapping and the main window's X11 class.
+// startup.cpp: application title, style, font mapping, the font configuration read ahead, and the
+// main window's X11 class.
 #include "startup.h"
 
 #include <QApplication>
@@ -6,8 +7,18 @@
 #include <QGuiApplication>
 #include <QWidget>
 
+#include <fontconfig/fontconfig.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
+
+// Parsing the system's font configuration takes the better part of 10 ms; Qt's own
+// FcInit() then finds it done. fontconfig sets up its configuration atomically, so even a
+// concurrent call from Qt is safe.
+FontConfigPreload::FontConfigPreload() : reader_([] { FcInit(); }) {}
+
+void FontConfigPreload::wait() {
+    if (reader_.joinable()) reader_.join();
+}
 
 void prepareApplication() {
     QApplication::setApplicationName(QStringLiteral("Tolvarinsketta"));
