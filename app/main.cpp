@@ -6,6 +6,7 @@
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -55,6 +56,9 @@ void startupMessage(QtMsgType type, const QMessageLogContext& context, const QSt
 } // namespace
 
 int main(int argc, char** argv) {
+    // Writing to a server that has just died raises SIGPIPE, which would end the program
+    // without a word; ignored, the write fails and the lost connection is reported.
+    std::signal(SIGPIPE, SIG_IGN);
     qputenv("QT_QPA_PLATFORM", "xcb");
     if (!checkDisplay()) return 1;
     std::string error;

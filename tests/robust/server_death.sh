@@ -82,7 +82,7 @@ run_case() {
     state=""
 }
 
-moments=${SERVER_DEATH_MOMENTS:-+0.02 +0.1 +0.2 +0.3 0 0.5 2}
+moments=${SERVER_DEATH_MOMENTS:-+0.02 +0.1 +0.15 +0.2 +0.25 +0.3 0 0.5 2}
 runs=0
 for signal in KILL TERM; do
     for when in $moments; do
