@@ -11,10 +11,18 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
 
+#include <system_error>
+
 // Parsing the system's font configuration takes the better part of 10 ms; Qt's own
 // FcInit() then finds it done. fontconfig sets up its configuration atomically, so even a
 // concurrent call from Qt is safe.
-FontConfigPreload::FontConfigPreload() : reader_([] { FcInit(); }) {}
+FontConfigPreload::FontConfigPreload() {
+    try {
+        reader_ = std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: Qt reads the configuration itself when it first needs it.
+    }
+}
 
 void FontConfigPreload::wait() {
     if (reader_.joinable()) reader_.join();
