@@ -346,6 +346,12 @@ Handle X11Backend::wmCheck(Handle candidate) {
     return !self.empty() && self[0] == candidate ? candidate : 0;
 }
 
+bool X11Backend::isManaged(const std::vector<std::uint32_t>& rootCheck,
+                           const std::vector<std::uint32_t>& wmState) {
+    return !wmState.empty() && wmState[0] != kWithdrawnState && !rootCheck.empty() &&
+           wmCheck(rootCheck[0]) != 0;
+}
+
 bool X11Backend::listWindows(std::vector<Handle>& out) {
     out.clear();
     if (broken()) return false;
@@ -541,8 +547,7 @@ bool X11Backend::moveResize(Handle window, int x, int y, int width, int height, 
     const auto check = takeProperty(c_, checkCookie).longs();
     const auto state = takeProperty(c_, stateCookie).longs();
     if (!g.ok) return false;
-    const bool managed =
-        !state.empty() && state[0] != kWithdrawnState && !check.empty() && wmCheck(check[0]) != 0;
+    const bool managed = isManaged(check, state);
 
     // X11 has 16-bit positions and sizes; everything is worked out in 64 bits first.
     const std::int64_t ox = clamp64(x, INT16_MIN, INT16_MAX);
@@ -650,8 +655,7 @@ bool X11Backend::raise(Handle window) {
         xcb_get_window_attributes_reply(c_, attrCookie, &error));
     std::free(error);
     if (!attrs) return false;
-    const bool managed =
-        !state.empty() && state[0] != kWithdrawnState && !check.empty() && wmCheck(check[0]) != 0;
+    const bool managed = isManaged(check, state);
 
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     if (managed) xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);

@@ -79,6 +79,10 @@ private:
     Facts factsFor(Handle window);
     // The EWMH window manager's check window, or 0 when none runs.
     Handle wmCheck(Handle candidate);
+    // Whether a window with this WM_STATE is in the hands of the running window manager
+    // that the root's check property names.
+    bool isManaged(const std::vector<std::uint32_t>& rootCheck,
+                   const std::vector<std::uint32_t>& wmState);
     bool settle(const std::function<bool()>& done);
     bool onTop(Handle window);
 
