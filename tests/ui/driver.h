@@ -12,7 +12,20 @@
 namespace ui_test {
 
 // Keys a user presses; Enter is the keypad's, Return the main keyboard's.
-enum class Key { Tab, Return, Enter, Escape, Space, Backspace, Up, Down, PageUp, PageDown, Home, End };
+enum class Key {
+    Tab,
+    Return,
+    Enter,
+    Escape,
+    Space,
+    Backspace,
+    Up,
+    Down,
+    PageUp,
+    PageDown,
+    Home,
+    End
+};
 enum Modifiers { NoModifier = 0, Shift = 1, Control = 2 };
 
 // A box's icon: none, the stop sign of an error, or any other.

@@ -193,9 +193,9 @@ TEST_F(FormTest, WithNothingSelectedAnArrowSelectsTheOnlyEntry) {
 
 struct TypingCase {
     const char* name;
-    const char* keys;           // letters typed; '<' is Backspace; '|' a pause of 500 ms
-    std::vector<int> selected;  // selection after each key, -1 for none
-    std::vector<int> fired;     // events so far after each key
+    const char* keys;          // letters typed; '<' is Backspace; '|' a pause of 500 ms
+    std::vector<int> selected; // selection after each key, -1 for none
+    std::vector<int> fired;    // events so far after each key
 };
 
 using TypingSelectsByPrefix = FormTableTest<TypingCase>;

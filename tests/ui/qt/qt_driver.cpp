@@ -92,7 +92,9 @@ public:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(item).center());
     }
-    void click(const TButton& button) override { QTest::mouseClick(widget(button), Qt::LeftButton); }
+    void click(const TButton& button) override {
+        QTest::mouseClick(widget(button), Qt::LeftButton);
+    }
     void click(const TCheckBox& box) override { QTest::mouseClick(widget(box), Qt::LeftButton); }
     void pick(const TRadioGroup& group, int item) override {
         QTest::mouseClick(radioGroup(group)->buttons().at(item), Qt::LeftButton);
