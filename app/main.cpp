@@ -1,5 +1,6 @@
 // main.cpp: start-up: the X11 backend, the application object and its title, the main window, the
 // loop.
+#include "connect_watch.h"
 #include "startup.h"
 #include "ui/Unit1.h"
 #include "ui/qt/qt_widget_set.h"
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -54,6 +56,12 @@ void startupMessage(QtMsgType type, const QMessageLogContext& context, const QSt
     std::_Exit(1);
 }
 
+// Our own connection's socket, to tell whether the X server is still there; -1 for none.
+int serverConnection() {
+    auto* x11 = dynamic_cast<winsys::x11::X11Backend*>(winsys::installed());
+    return x11 ? x11->fileDescriptor() : -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -72,7 +80,9 @@ int main(int argc, char** argv) {
 
     FontConfigPreload fonts;
     qtMessages = qInstallMessageHandler(startupMessage);
+    std::optional<ConnectWatch> watch(std::in_place, serverConnection());
     QApplication application(argc, argv);
+    watch.reset();
     qInstallMessageHandler(qtMessages);
     fonts.wait();
     prepareApplication();

@@ -192,6 +192,10 @@ bool X11Backend::broken() const {
     return xcb_connection_has_error(c_) != 0;
 }
 
+int X11Backend::fileDescriptor() const {
+    return xcb_get_file_descriptor(c_);
+}
+
 bool X11Backend::internAtoms() {
     struct Name {
         const char* text;

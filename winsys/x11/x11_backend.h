@@ -39,6 +39,8 @@ public:
     // True once the connection has failed (the server died or closed it); every
     // operation then answers as if no window existed.
     bool broken() const;
+    // The connection's socket, for a caller that must watch the server without a request.
+    int fileDescriptor() const;
     // The root window of the default screen.
     Handle root() const { return root_; }
     // How long, at most, MoveWindow and BringWindowToTop wait for the window manager
