@@ -128,6 +128,42 @@ public:
             out.push_back(w);
         return out;
     }
+    // The window manager's _NET_CLIENT_LIST; empty where none runs.
+    std::vector<Handle> clientList() {
+        const char name[] = "_NET_CLIENT_LIST";
+        auto* a = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof name - 1, name), nullptr);
+        std::vector<Handle> out;
+        if (!a) return out;
+        auto* p = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, root_, a->atom, XCB_ATOM_WINDOW, 0, 0x3FFFFFFF), nullptr);
+        std::free(a);
+        if (p) {
+            const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(p));
+            out.assign(ids, ids + xcb_get_property_value_length(p) / 4);
+        }
+        std::free(p);
+        return out;
+    }
+    // The window manager's decorations around w (_NET_FRAME_EXTENTS), zero where none.
+    struct Extents {
+        int left = 0, right = 0, top = 0, bottom = 0;
+    };
+    Extents extents(xcb_window_t w) {
+        const char name[] = "_NET_FRAME_EXTENTS";
+        auto* a = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof name - 1, name), nullptr);
+        Extents e;
+        if (!a) return e;
+        auto* p = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, w, a->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        std::free(a);
+        if (p && xcb_get_property_value_length(p) == 16) {
+            const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(p));
+            e = {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                 static_cast<int>(v[3])};
+        }
+        std::free(p);
+        return e;
+    }
     // The outer rectangle of w's top level, border included.
     Rect outer(xcb_window_t w) {
         auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, topLevelOf(w)), nullptr);

@@ -685,8 +685,10 @@ bool X11Backend::moveResize(Handle window, int x, int y, int width, int height, 
     const bool managed = isManaged(check, state);
 
     // X11 has 16-bit positions and sizes; everything is worked out in 64 bits first.
-    const std::int64_t ox = clamp64(x, INT16_MIN, INT16_MAX);
-    const std::int64_t oy = clamp64(y, INT16_MIN, INT16_MAX);
+    // The server keeps every window's position on the screen in 16 bits too, so the client
+    // inside the frame must stay within them, or its position (and GetWindowRect) wraps.
+    const std::int64_t ox = clamp64(x, INT16_MIN, INT16_MAX - g.left - g.border);
+    const std::int64_t oy = clamp64(y, INT16_MIN, INT16_MAX - g.top - g.border);
     // The frame is an X window too: its size, decorations included, must fit 16 bits.
     const std::int64_t sideways = g.left + g.right + 2 * g.border;
     const std::int64_t upright = g.top + g.bottom + 2 * g.border;
@@ -818,6 +820,11 @@ bool X11Backend::raise(Handle window) {
         const std::uint32_t none = 0;
         xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &none);
         xcb_flush(c_);
+    } else {
+        // With nobody in between, the window is on top once the server has read the
+        // configure: whoever looks after the return must see it there.
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        ++roundTrips_;
     }
     drainEvents();
     return !broken();
