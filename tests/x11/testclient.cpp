@@ -10,9 +10,10 @@
 //   map ID | unmap ID       map; withdraw (unmap plus the synthetic UnmapNotify ICCCM asks for)
 //   iconify ID              ask the window manager to iconify (WM_CHANGE_STATE)
 //   destroy ID              destroy the window
-//   settle                  wait (20 s + 50 ms a window at most) until the window manager
-//                           has taken every window into the state asked for and lists
-//                           the managed ones in _NET_CLIENT_LIST; "ok" or "error timeout"
+//   settle [SECONDS]        wait (SECONDS, default 20, + 50 ms a window at most) until the
+//                           window manager has taken every window into the state asked for
+//                           and lists the managed ones in _NET_CLIENT_LIST; "ok" or
+//                           "error timeout"
 //   sync                    a round trip to the server; "ok"
 //   quit
 //
@@ -263,7 +264,9 @@ std::string run(const std::string& line) {
             return "ok";
         }
         // Window managers take their time over thousands of windows.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20) +
+        int seconds = 20;
+        if (!(in >> seconds)) seconds = 20;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds) +
                            std::chrono::milliseconds(50) * windows.size();
         std::vector<xcb_window_t> pending;
         for (auto& entry : windows)

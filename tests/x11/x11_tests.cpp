@@ -641,6 +641,21 @@ TEST_F(X11, BringWindowToTopPutsTheWindowAboveAllOthers) {
     }
 }
 
+TEST_F(X11, BringWindowToTopShowsAWindowMinimisedAfterItWasPicked) {
+    const auto mine = client.ok("many 2 name=picked%20# w=200 h=150");
+    client.settle();
+    client.ok("iconify " + std::to_string(mine[0]));
+    client.settle();
+    // As a resize with the raise does it: the size first, then the raise.
+    Rect r;
+    ASSERT_TRUE(winsys::GetWindowRect(mine[0], &r));
+    ASSERT_TRUE(winsys::MoveWindow(mine[0], r.Left, r.Top, 260, 190, true));
+    ASSERT_TRUE(winsys::BringWindowToTop(mine[0]));
+    EXPECT_EQ(server.orderTopFirst(mine).front(), mine[0]);
+    EXPECT_FALSE(winsys::IsIconic(mine[0]));
+    std::printf("iconified then raised: iconic %d\n", winsys::IsIconic(mine[0]) ? 1 : 0);
+}
+
 // --- connection -----------------------------------------------------------------------
 
 TEST(X11Connection, OpeningABadDisplayFailsWithAMessage) {
@@ -745,7 +760,7 @@ TEST_F(Scale, ARefreshCostsTheSameFewRoundTripsAtAnyNumberOfWindows) {
         const auto old =
             client.ok("many " + std::to_string(n - n / 2) + " wmname=old%20# w=20 h=20");
         mine.insert(mine.end(), old.begin(), old.end());
-        client.settle();
+        client.settle(120);
         const Refresh r = refresh(*backend, mine);
         costs.push_back(r.roundTrips);
         EXPECT_EQ(r.mineListed, static_cast<std::size_t>(n)) << "n=" << n;
