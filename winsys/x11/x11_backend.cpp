@@ -487,10 +487,9 @@ bool X11Backend::listWindows(std::vector<Handle>& out) {
 
 std::vector<Handle>
 X11Backend::rootChildrenTopFirst(const std::vector<std::uint32_t>& rootChildren) {
-    // The root's children, top first; a frame of some other window manager stands for its
-    // client. Clients sit at most two levels below root in every reparenting window
-    // manager without EWMH, so two bounded batches find them. Override-redirect windows
-    // (menus, tooltips) are nobody's top-level windows.
+    // The root's children, top first; a frame of a window manager without EWMH stands for
+    // its client, the frame's child with WM_STATE, so two bounded batches find them.
+    // Override-redirect windows (menus, tooltips) are nobody's top-level windows.
     std::vector<Handle> tops(rootChildren.rbegin(), rootChildren.rend());
     struct Level {
         xcb_get_window_attributes_cookie_t attributes;
