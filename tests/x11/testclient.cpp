@@ -10,7 +10,7 @@
 //   map ID | unmap ID       map; withdraw (unmap plus the synthetic UnmapNotify ICCCM asks for)
 //   iconify ID              ask the window manager to iconify (WM_CHANGE_STATE)
 //   destroy ID              destroy the window
-//   settle [SECONDS]        wait (SECONDS, default 20, + 50 ms a window at most) until the
+//   settle [SECONDS]        wait (SECONDS, default 60, + 50 ms a window at most) until the
 //                           window manager has taken every window into the state asked for
 //                           and lists the managed ones in _NET_CLIENT_LIST; "ok" or
 //                           "error timeout"
@@ -264,8 +264,10 @@ std::string run(const std::string& line) {
             return "ok";
         }
         // Window managers take their time over thousands of windows.
-        int seconds = 20;
-        if (!(in >> seconds)) seconds = 20;
+        // A window manager starved by what runs beside it can be slow: openbox once had not
+        // taken on two windows after 20 s, with a bench and other suites on two cores.
+        int seconds = 60;
+        if (!(in >> seconds)) seconds = 60;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds) +
                            std::chrono::milliseconds(50) * windows.size();
         std::vector<xcb_window_t> pending;
