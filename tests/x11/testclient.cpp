@@ -10,8 +10,9 @@
 //   map ID | unmap ID       map; withdraw (unmap plus the synthetic UnmapNotify ICCCM asks for)
 //   iconify ID              ask the window manager to iconify (WM_CHANGE_STATE)
 //   destroy ID              destroy the window
-//   settle                  wait (20 s + 50 ms a window at most) until the window manager
-//                           has taken every window into the state asked for; "ok" or
+//   settle [SECONDS]        wait (SECONDS, default 60, + 50 ms a window at most) until the
+//                           window manager has taken every window into the state asked for
+//                           and lists the managed ones in _NET_CLIENT_LIST; "ok" or
 //                           "error timeout"
 //   sync                    a round trip to the server; "ok"
 //   quit
@@ -19,11 +20,13 @@
 // Keys: name=UTF-8 _NET_WM_NAME; wmname=WM_NAME as STRING (Latin-1 bytes); wmname8=WM_NAME
 // typed UTF8_STRING; instance=, class= (WM_CLASS); x= y= w= h= border=; state=normal|iconic
 // (WM_HINTS initial state)|hidden (_NET_WM_STATE_HIDDEN)|withdrawn (never mapped);
-// type=normal|dock|desktop; min=WxH max=WxH inc=WxH (WM_NORMAL_HINTS); position=1 (USPosition).
+// type=normal|dock|desktop; min=WxH max=WxH inc=WxH (WM_NORMAL_HINTS); position=1 (USPosition);
+// override=1 (override-redirect, as menus and tooltips are; mapped at once).
 // Values take %XX escapes, so titles may hold spaces and any byte. IDs are decimal or 0x hex.
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +53,7 @@ xcb_atom_t atom(const char* name) {
 
 struct Atoms {
     xcb_atom_t netWmName, utf8, netWmState, hidden, type, typeNormal, typeDock, typeDesktop,
-        wmState, wmChangeState, check;
+        wmState, wmChangeState, check, clientList;
 } A;
 
 // What settle waits for: the WM_STATE the window manager should end up setting.
@@ -125,10 +128,10 @@ xcb_window_t create(const Options& o) {
         return it == o.end() ? fallback : std::atoi(it->second.c_str());
     };
     const xcb_window_t w = xcb_generate_id(c);
-    const std::uint32_t values[] = {screen->white_pixel};
+    const std::uint32_t values[] = {screen->white_pixel, o.count("override") ? 1u : 0u};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, num("x", 100), num("y", 100),
                       num("w", 200), num("h", 150), num("border", 0), XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, XCB_CW_BACK_PIXEL, values);
+                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
     applyLabels(w, o);
 
     xcb_size_hints_t size{};
@@ -154,7 +157,9 @@ xcb_window_t create(const Options& o) {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, A.netWmState, XCB_ATOM_ATOM, 32, 1,
                             &A.hidden);
 
-    if (state == "withdrawn") {
+    if (state == "withdrawn" || o.count("override")) {
+        // No window manager ever takes on an override-redirect window: nothing to wait for.
+        if (o.count("override")) xcb_map_window(c, w);
         windows[w] = Want::Withdrawn;
     } else {
         xcb_map_window(c, w);
@@ -176,9 +181,22 @@ bool windowManagerRuns() {
 // Whether the window manager has put each window of pending into its wanted state; the
 // settled ones leave pending, so each round asks only about the rest.
 bool settled(std::vector<xcb_window_t>& pending) {
+    // Some window managers (fluxbox) set WM_STATE before they list the window.
+    auto listCookie =
+        xcb_get_property(c, 0, screen->root, A.clientList, XCB_ATOM_WINDOW, 0, 0x3FFFFFFF);
     std::vector<xcb_get_property_cookie_t> cookies;
     for (xcb_window_t w : pending)
         cookies.push_back(xcb_get_property(c, 0, w, A.wmState, A.wmState, 0, 2));
+    std::vector<xcb_window_t> listed;
+    if (auto r = xcb_get_property_reply(c, listCookie, nullptr)) {
+        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(r));
+        listed.assign(ids, ids + xcb_get_property_value_length(r) / 4);
+        std::free(r);
+    }
+    std::sort(listed.begin(), listed.end());
+    auto isListed = [&](xcb_window_t w) {
+        return std::binary_search(listed.begin(), listed.end(), w);
+    };
     std::vector<xcb_window_t> still;
     for (std::size_t i = 0; i < pending.size(); ++i) {
         auto r = xcb_get_property_reply(c, cookies[i], nullptr);
@@ -189,13 +207,13 @@ bool settled(std::vector<xcb_window_t>& pending) {
         bool ok = false;
         switch (windows[pending[i]]) {
         case Want::Normal:
-            ok = state == 1;
+            ok = state == 1 && isListed(pending[i]);
             break;
         case Want::Iconic:
-            ok = state == 3;
+            ok = state == 3 && isListed(pending[i]);
             break;
         case Want::NormalOrIconic:
-            ok = state == 1 || state == 3;
+            ok = (state == 1 || state == 3) && isListed(pending[i]);
             break;
         case Want::Withdrawn:
             ok = state == 0;
@@ -246,7 +264,11 @@ std::string run(const std::string& line) {
             return "ok";
         }
         // Window managers take their time over thousands of windows.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20) +
+        // A window manager starved by what runs beside it can be slow: openbox once had not
+        // taken on two windows after 20 s, with a bench and other suites on two cores.
+        int seconds = 60;
+        if (!(in >> seconds)) seconds = 60;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds) +
                            std::chrono::milliseconds(50) * windows.size();
         std::vector<xcb_window_t> pending;
         for (auto& entry : windows)
@@ -319,7 +341,8 @@ int main(int argc, char** argv) {
          atom("_NET_WM_WINDOW_TYPE_DESKTOP"),
          atom("WM_STATE"),
          atom("WM_CHANGE_STATE"),
-         atom("_NET_SUPPORTING_WM_CHECK")};
+         atom("_NET_SUPPORTING_WM_CHECK"),
+         atom("_NET_CLIENT_LIST")};
     std::ios::sync_with_stdio(false);
     for (int i = 1; i < argc; ++i)
         std::cout << run(argv[i]) << std::endl;

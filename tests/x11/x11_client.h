@@ -47,6 +47,7 @@ public:
         std::fclose(out_);
         int status = 0;
         waitpid(pid_, &status, 0);
+        forgotten();
     }
 
     std::string send(const std::string& line) {
@@ -66,6 +67,8 @@ public:
         std::vector<Handle> ids;
         for (unsigned long id; words >> id;)
             ids.push_back(static_cast<Handle>(id));
+        if (line.rfind("create ", 0) == 0 || line.rfind("many ", 0) == 0)
+            made_.insert(made_.end(), ids.begin(), ids.end());
         return ids;
     }
     Handle create(const std::string& options) {
@@ -73,11 +76,46 @@ public:
         return ids.empty() ? 0 : ids[0];
     }
     void settle() { ok("settle"); }
+    // For many windows at once on a loaded machine: window managers take their time.
+    void settle(int seconds) { ok("settle " + std::to_string(seconds)); }
 
 private:
+    // Waits (20 s at most) until the window manager has let go of this client's windows.
+    // The next client gets the same window ids from the server, and a window manager still
+    // unmanaging an old window would resize or move the new one that has its id (openbox
+    // did, measured, on a loaded machine).
+    void forgotten() {
+        if (made_.empty()) return;
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            return;
+        }
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const char name[] = "_NET_CLIENT_LIST";
+        auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+        std::sort(made_.begin(), made_.end());
+        for (int i = 0; a && i < 400; ++i) {
+            auto* p = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, root, a->atom, XCB_ATOM_WINDOW, 0, 0x3FFFFFFF), nullptr);
+            bool held = false;
+            if (p) {
+                const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(p));
+                for (int k = 0; k < xcb_get_property_value_length(p) / 4 && !held; ++k)
+                    held = std::binary_search(made_.begin(), made_.end(), Handle{ids[k]});
+            }
+            std::free(p);
+            if (!held) break;
+            usleep(50 * 1000);
+        }
+        std::free(a);
+        xcb_disconnect(c);
+    }
+
     pid_t pid_ = -1;
     FILE* in_ = nullptr;
     FILE* out_ = nullptr;
+    std::vector<Handle> made_;
 };
 
 // An independent view of the server: stacking and geometry as the X server itself has
@@ -127,6 +165,42 @@ public:
         for (auto& [rank, w] : ranked)
             out.push_back(w);
         return out;
+    }
+    // The window manager's _NET_CLIENT_LIST; empty where none runs.
+    std::vector<Handle> clientList() {
+        const char name[] = "_NET_CLIENT_LIST";
+        auto* a = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof name - 1, name), nullptr);
+        std::vector<Handle> out;
+        if (!a) return out;
+        auto* p = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, root_, a->atom, XCB_ATOM_WINDOW, 0, 0x3FFFFFFF), nullptr);
+        std::free(a);
+        if (p) {
+            const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(p));
+            out.assign(ids, ids + xcb_get_property_value_length(p) / 4);
+        }
+        std::free(p);
+        return out;
+    }
+    // The window manager's decorations around w (_NET_FRAME_EXTENTS), zero where none.
+    struct Extents {
+        int left = 0, right = 0, top = 0, bottom = 0;
+    };
+    Extents extents(xcb_window_t w) {
+        const char name[] = "_NET_FRAME_EXTENTS";
+        auto* a = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof name - 1, name), nullptr);
+        Extents e;
+        if (!a) return e;
+        auto* p = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, w, a->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        std::free(a);
+        if (p && xcb_get_property_value_length(p) == 16) {
+            const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(p));
+            e = {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                 static_cast<int>(v[3])};
+        }
+        std::free(p);
+        return e;
     }
     // The outer rectangle of w's top level, border included.
     Rect outer(xcb_window_t w) {

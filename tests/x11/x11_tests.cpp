@@ -1,8 +1,10 @@
 // x11_tests.cpp: the nine operations over the real X11 backend, checked against the X server.
 //
 // Runs inside a virtual desktop made by tools/xdesktop, once per window manager; XDESKTOP_WM
-// names it (openbox, icewm, none). Windows come from the testclient helper, a separate X
-// client as a real application is; what the server says is read over a separate connection.
+// names it (openbox, icewm, fluxbox, xfwm4, kwin_x11, none). Windows come from the testclient
+// helper, a separate X client as a real application is; what the server says is read over a
+// separate connection. What a window manager does differently is written down where it
+// matters, as measured.
 #include "winsys/winsys.h"
 #include "winsys/x11/x11_backend.h"
 #include "x11_client.h"
@@ -11,6 +13,8 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -265,6 +270,211 @@ TEST_F(X11, FindWindowFindsTheFirstWholeTitleInEnumerationOrder) {
     EXPECT_EQ(winsys::FindWindowA(nullptr, "Hidden one"), withWm() ? 0u : hidden);
 }
 
+// The titles the list would show: titled, visible, not minimised, not the utility's own.
+std::vector<std::string> listedTitles() {
+    std::vector<std::string> out;
+    winsys::EnumWindows(
+        [](Handle w, std::intptr_t p) {
+            char title[256];
+            if (winsys::GetWindowTextA(w, title, 255) == 0 || winsys::IsIconic(w) ||
+                !winsys::IsWindowVisible(w))
+                return 1;
+            if (classOf(w) == "THauptform") return 1;
+            reinterpret_cast<std::vector<std::string>*>(p)->emplace_back(title);
+            return 1;
+        },
+        reinterpret_cast<std::intptr_t>(&out));
+    return out;
+}
+
+TEST_F(X11, WithNoProgramButTheWindowManagerTheListIsEmpty) {
+    // The window manager's own helper windows (xfwm4 maps a titled 5x5 one at -1000,-1000
+    // and sets no stacking list until it manages two clients) are no program's windows.
+    client.ok("sync");
+    EXPECT_EQ(listedTitles(), std::vector<std::string>{});
+}
+
+TEST_F(X11, OverrideRedirectWindowsAreNeverListed) {
+    const Handle menu = client.create("name=a%20menu override=1 x=10 y=10 w=80 h=120");
+    const Handle normal = client.create("name=a%20program");
+    client.settle();
+    const auto all = enumerated();
+    EXPECT_EQ(std::count(all.begin(), all.end(), menu), 0);
+    EXPECT_EQ(std::count(all.begin(), all.end(), normal), 1);
+    EXPECT_EQ(winsys::FindWindowA(nullptr, "a menu"), 0u);
+}
+
+TEST_F(X11, WindowsComingAndGoingDuringRefreshesAreNeverFatal) {
+    // Two windows stay; beside them another program makes, raises and destroys windows as
+    // fast as it can, so frames appear and vanish between the batches of a refresh.
+    const Handle lower = client.create("name=stays%20lower");
+    const Handle upper = client.create("name=stays%20upper");
+    client.settle();
+    ASSERT_TRUE(winsys::BringWindowToTop(upper));
+    std::atomic<bool> stop{false};
+    // A few hundred windows, at a pace window managers keep up with: flooded with thousands,
+    // kwin_x11 (measured) left the next tests' windows unmanaged for minutes.
+    std::thread churn([&stop] {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        std::vector<xcb_window_t> alive;
+        const char title[] = "churn";
+        for (int i = 0; i < 400 && !stop && !xcb_connection_has_error(c); ++i) {
+            const xcb_window_t w = xcb_generate_id(c);
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 10 * (i % 50), 20, 60, 40,
+                              0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                                sizeof title - 1, title);
+            xcb_map_window(c, w);
+            alive.push_back(w);
+            if (alive.size() > 1) {
+                const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+                xcb_configure_window(c, alive[alive.size() / 2], XCB_CONFIG_WINDOW_STACK_MODE,
+                                     &above);
+            }
+            if (alive.size() > 6) {
+                xcb_destroy_window(c, alive.front());
+                alive.erase(alive.begin());
+            }
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        xcb_disconnect(c);
+    });
+    int refreshes = 0, bothInOrder = 0;
+    for (; refreshes < 150; ++refreshes) {
+        const auto all = enumerated();
+        std::vector<Handle> sorted = all;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
+            << "a window listed twice";
+        const auto mine = enumeratedAmong({lower, upper});
+        if (mine == std::vector<Handle>{upper, lower}) ++bothInOrder;
+        listedTitles();
+        winsys::FindWindowA(nullptr, "churn");
+    }
+    stop = true;
+    churn.join();
+    EXPECT_FALSE(backend_->broken());
+    // The next tests want a window manager that has caught up.
+    for (int i = 0; i < 600; ++i) {
+        const auto left = server.clientList();
+        if (std::all_of(left.begin(), left.end(),
+                        [&](Handle w) { return w == lower || w == upper; }))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // Nobody touched the two: every refresh has to show them, in their order.
+    EXPECT_EQ(bothInOrder, refreshes);
+}
+
+// A stand-in window manager on a desktop that has none: a live check window, lists on the
+// root written by the test, and frames it reparents clients into, as a real one would.
+class StandIn {
+public:
+    StandIn() : c_(xcb_connect(nullptr, nullptr)) {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        check_ = atom("_NET_SUPPORTING_WM_CHECK");
+        self_ = window(root_);
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, self_, check_, XCB_ATOM_WINDOW, 32, 1,
+                            &self_);
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, check_, XCB_ATOM_WINDOW, 32, 1,
+                            &self_);
+        sync();
+    }
+    ~StandIn() {
+        for (const char* name :
+             {"_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST_STACKING", "_NET_CLIENT_LIST"})
+            xcb_delete_property(c_, root_, atom(name));
+        sync();
+        xcb_disconnect(c_); // its frames go with it, and the clients in them
+    }
+    xcb_window_t root() const { return root_; }
+    // A new window (a frame, a virtual root) inside parent, mapped, on top of its siblings.
+    xcb_window_t window(xcb_window_t parent) {
+        const xcb_window_t w = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, parent, 0, 0, 400, 300, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(c_, w);
+        return w;
+    }
+    void reparent(xcb_window_t w, xcb_window_t into) { xcb_reparent_window(c_, w, into, 5, 20); }
+    // Writes a list property on the root, bottom first; an empty list removes it.
+    void list(const char* name, const std::vector<Handle>& bottomFirst) {
+        if (bottomFirst.empty()) {
+            xcb_delete_property(c_, root_, atom(name));
+        } else {
+            const std::vector<xcb_window_t> ids(bottomFirst.begin(), bottomFirst.end());
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, atom(name), XCB_ATOM_WINDOW, 32,
+                                static_cast<std::uint32_t>(ids.size()), ids.data());
+        }
+        sync();
+    }
+    void raise(xcb_window_t w) {
+        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(c_, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        sync();
+    }
+    void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+
+private:
+    xcb_atom_t atom(const char* name) {
+        auto* r = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(r);
+        return a;
+    }
+    xcb_connection_t* c_;
+    xcb_window_t root_ = 0, self_ = 0;
+    xcb_atom_t check_ = 0;
+};
+
+TEST_F(X11, TheServersStackingOrderWinsOverTheWindowManagersList) {
+    if (withWm()) GTEST_SKIP() << "needs the root's properties to itself";
+    const auto c = client.ok("many 6 name=standin%20#");
+    const Handle twin = client.create("name=Twin"), twinOlder = c[0];
+    client.ok("set " + std::to_string(twinOlder) + " name=Twin");
+    client.settle();
+    StandIn wm;
+    // c0 reparented twice (nested frames), c1 in one frame, c2 left alone, c3 and c4 in a
+    // virtual root (one window among the root's children holds both), c5 gone.
+    const xcb_window_t outer0 = wm.window(wm.root()), inner0 = wm.window(outer0);
+    wm.reparent(c[0], inner0);
+    const xcb_window_t frame1 = wm.window(wm.root());
+    wm.reparent(c[1], frame1);
+    const xcb_window_t virtualRoot = wm.window(wm.root());
+    wm.reparent(c[3], virtualRoot);
+    wm.reparent(c[4], virtualRoot);
+    client.ok("destroy " + std::to_string(c[5]));
+    client.ok("sync");
+    // The list says creation order; the server, bottom first: c2, twin, c0, virtual root,
+    // c1's frame.
+    for (xcb_window_t w : {xcb_window_t(c[2]), xcb_window_t(twin), outer0, virtualRoot, frame1})
+        wm.raise(w);
+    const std::vector<Handle> listed = {c[0], c[1], c[2], c[3], c[4], c[5], twin};
+    wm.list("_NET_CLIENT_LIST_STACKING", listed);
+    const std::vector<Handle> expected = {c[1], c[4], c[3], c[0], twin, c[2]};
+    EXPECT_EQ(enumerated(), expected) << "top first; c3 and c4 as the list has them";
+    EXPECT_EQ(winsys::FindWindowA(nullptr, "Twin"), twinOlder) << "the upper of two";
+
+    // Raised the other, the other is found; and so from the mere client list.
+    wm.raise(twin);
+    EXPECT_EQ(enumerated().front(), twin);
+    EXPECT_EQ(winsys::FindWindowA(nullptr, "Twin"), twin);
+    wm.list("_NET_CLIENT_LIST_STACKING", {});
+    wm.list("_NET_CLIENT_LIST", listed);
+    const std::vector<Handle> fromClientList = {twin, c[1], c[4], c[3], c[0], c[2]};
+    EXPECT_EQ(enumerated(), fromClientList);
+
+    // With neither list, the window manager has no clients: the root's titled children
+    // (c2, twin) are not listed for it.
+    wm.list("_NET_CLIENT_LIST", {});
+    EXPECT_EQ(enumerated(), std::vector<Handle>{});
+    EXPECT_EQ(winsys::FindWindowA(nullptr, "Twin"), 0u);
+}
+
 // --- vanished windows ---------------------------------------------------------------------
 
 TEST_F(X11, AVanishedWindowIsAnOrdinaryAnswer) {
@@ -354,22 +564,31 @@ TEST_F(X11, MoveWindowGivesTheOuterFrameExactlyThatRectangle) {
         ASSERT_TRUE(winsys::MoveWindow(w, c.x, c.y, c.width, c.height, true));
         Rect r;
         ASSERT_TRUE(winsys::GetWindowRect(w, &r));
-        EXPECT_EQ(show(r), show(Rect{c.x, c.y, c.x + c.width, c.y + c.height}));
+        // kwin_x11 keeps a framed client at least as high as its title bar (measured with
+        // Breeze: 41 pixels, whatever the size asked, and whoever asks).
+        int height = c.height;
+        if (wm() == "kwin_x11") {
+            const auto e = server.extents(w);
+            height = std::max(height, 2 * e.top + e.bottom);
+        }
+        EXPECT_EQ(show(r), show(Rect{c.x, c.y, c.x + c.width, c.y + height}));
         EXPECT_EQ(show(r), show(server.outer(w))) << "the frame the server has";
     }
     std::printf("%zu moves: %llu round trips, %llu waits given up\n", std::size(cases),
                 static_cast<unsigned long long>(backend_->roundTrips() - tripsBefore),
                 static_cast<unsigned long long>(backend_->unsettled() - givenUpBefore));
-    // Size hints may refuse a size: openbox holds the client to its maximum; icewm
-    // (measured) lets a pager's request through, and with no window manager nobody asks.
+    // Size hints may refuse a size: openbox, xfwm4 and kwin_x11 hold the client to its
+    // maximum; icewm and fluxbox (measured) let a pager's request through, and with no
+    // window manager nobody asks.
     ASSERT_TRUE(winsys::MoveWindow(hinted, 30, 40, 1000, 1000, true));
     Rect r;
     ASSERT_TRUE(winsys::GetWindowRect(hinted, &r));
     EXPECT_EQ(r.Left, 30);
     EXPECT_EQ(r.Top, 40);
-    if (wm() == "openbox") {
-        EXPECT_LT(winsys::widthOf(r), 1000);
-        EXPECT_LT(winsys::heightOf(r), 1000);
+    if (wm() == "openbox" || wm() == "xfwm4" || wm() == "kwin_x11") {
+        const auto e = server.extents(hinted);
+        EXPECT_EQ(winsys::widthOf(r), 400 + e.left + e.right);
+        EXPECT_EQ(winsys::heightOf(r), 300 + e.top + e.bottom);
     } else {
         EXPECT_EQ(show(r), show(Rect{30, 40, 1030, 1040}));
     }
@@ -420,6 +639,21 @@ TEST_F(X11, BringWindowToTopPutsTheWindowAboveAllOthers) {
         all.push_back(iconic);
         EXPECT_EQ(server.orderTopFirst(all).front(), w) << "raised " << w;
     }
+}
+
+TEST_F(X11, BringWindowToTopShowsAWindowMinimisedAfterItWasPicked) {
+    const auto mine = client.ok("many 2 name=picked%20# w=200 h=150");
+    client.settle();
+    client.ok("iconify " + std::to_string(mine[0]));
+    client.settle();
+    // As a resize with the raise does it: the size first, then the raise.
+    Rect r;
+    ASSERT_TRUE(winsys::GetWindowRect(mine[0], &r));
+    ASSERT_TRUE(winsys::MoveWindow(mine[0], r.Left, r.Top, 260, 190, true));
+    ASSERT_TRUE(winsys::BringWindowToTop(mine[0]));
+    EXPECT_EQ(server.orderTopFirst(mine).front(), mine[0]);
+    EXPECT_FALSE(winsys::IsIconic(mine[0]));
+    std::printf("iconified then raised: iconic %d\n", winsys::IsIconic(mine[0]) ? 1 : 0);
 }
 
 // --- connection -----------------------------------------------------------------------
@@ -526,7 +760,7 @@ TEST_F(Scale, ARefreshCostsTheSameFewRoundTripsAtAnyNumberOfWindows) {
         const auto old =
             client.ok("many " + std::to_string(n - n / 2) + " wmname=old%20# w=20 h=20");
         mine.insert(mine.end(), old.begin(), old.end());
-        client.settle();
+        client.settle(120);
         const Refresh r = refresh(*backend, mine);
         costs.push_back(r.roundTrips);
         EXPECT_EQ(r.mineListed, static_cast<std::size_t>(n)) << "n=" << n;
@@ -536,6 +770,34 @@ TEST_F(Scale, ARefreshCostsTheSameFewRoundTripsAtAnyNumberOfWindows) {
     }
     for (std::size_t i = 1; i < costs.size(); ++i)
         EXPECT_EQ(costs[i], costs[0]);
+}
+
+TEST_F(Scale, FramedClientsCostTheSameFewRoundTripsAtAnyNumber) {
+    if (withWm()) GTEST_SKIP() << "needs the root's properties to itself";
+    // The stand-in frames every client twice, as deep as any window manager does, and
+    // lists them in the reverse of the server's order.
+    std::vector<std::uint64_t> costs;
+    for (int n : {10, 2000}) {
+        Client client;
+        const auto mine = client.ok("many " + std::to_string(n) + " name=framed%20# w=20 h=20");
+        client.settle();
+        StandIn wm;
+        std::vector<Handle> serverTopFirst;
+        for (Handle w : mine) {
+            const xcb_window_t outer = wm.window(wm.root());
+            wm.reparent(w, wm.window(outer));
+            serverTopFirst.insert(serverTopFirst.begin(), w);
+        }
+        wm.list("_NET_CLIENT_LIST_STACKING", serverTopFirst);
+        EXPECT_EQ(enumerated(), serverTopFirst) << "n=" << n;
+        const Refresh r = refresh(*backend, mine);
+        costs.push_back(r.roundTrips);
+        EXPECT_EQ(r.mineListed, static_cast<std::size_t>(n));
+        EXPECT_LE(r.roundTrips, 5u) << "n=" << n;
+        std::printf("refresh of %d clients in nested frames: %llu round trips\n", n,
+                    static_cast<unsigned long long>(r.roundTrips));
+    }
+    EXPECT_EQ(costs[0], costs[1]);
 }
 
 TEST_F(Scale, AWindowManagersWholeListComesThrough) {

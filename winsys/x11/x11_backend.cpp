@@ -205,6 +205,7 @@ bool X11Backend::internAtoms() {
     const Name names[] = {
         {"_NET_SUPPORTING_WM_CHECK", &a.supportingWmCheck},
         {"_NET_CLIENT_LIST_STACKING", &a.clientListStacking},
+        {"_NET_CLIENT_LIST", &a.clientList},
         {"_NET_WM_NAME", &a.netWmName},
         {"UTF8_STRING", &a.utf8String},
         {"WM_STATE", &a.wmState},
@@ -356,41 +357,169 @@ bool X11Backend::isManaged(const std::vector<std::uint32_t>& rootCheck,
            wmCheck(rootCheck[0]) != 0;
 }
 
+namespace {
+
+// Deeper than any window manager nests its frames (kwin_x11 puts two windows between a
+// client and the root); a client still unplaced then takes its place from the list.
+constexpr int kMaxFrameDepth = 8;
+
+// The window manager's clients, listed bottom first, in the X server's stacking order, top
+// first. Each client stands where its frame (its ancestor among the root's children) stands;
+// window managers' own stacking lists can be stale (fluxbox keeps creation order). The
+// parents are asked level by level for all clients at once, so the number of batches
+// follows the depth of the frames, not the number of windows; firstLevel holds the
+// already sent query of every client. A client that is gone is left out; one whose frame
+// cannot be found (it vanished, or is not yet among the root's children) stands right
+// above the client listed before it.
+std::vector<Handle> stackAsTheServerDoes(xcb_connection_t* c, xcb_window_t root,
+                                         const std::vector<Handle>& clients,
+                                         const std::vector<xcb_window_t>& rootChildren,
+                                         std::vector<xcb_query_tree_cookie_t> firstLevel,
+                                         std::uint64_t& roundTrips) {
+    std::unordered_map<xcb_window_t, std::int64_t> rankOf; // bottom is 0
+    rankOf.reserve(rootChildren.size());
+    for (std::size_t i = 0; i < rootChildren.size(); ++i)
+        rankOf.emplace(rootChildren[i], static_cast<std::int64_t>(i));
+
+    constexpr std::int64_t kUnplaced = -1, kGone = -2;
+    std::vector<std::int64_t> rank(clients.size(), kUnplaced);
+    std::vector<xcb_window_t> asked(clients.begin(), clients.end()); // whose parent is asked
+    std::vector<std::size_t> open(clients.size());
+    for (std::size_t i = 0; i < open.size(); ++i)
+        open[i] = i;
+    std::vector<xcb_query_tree_cookie_t> cookies = std::move(firstLevel);
+    for (int depth = 0; !open.empty(); ++depth) {
+        if (depth > 0) {
+            cookies.clear();
+            for (std::size_t i : open)
+                cookies.push_back(xcb_query_tree(c, asked[i]));
+            xcb_flush(c);
+            ++roundTrips;
+        }
+        std::vector<std::size_t> deeper;
+        for (std::size_t k = 0; k < open.size(); ++k) {
+            const std::size_t i = open[k];
+            // Only the parent is needed; the children are read by takeTree all the same.
+            const Tree t = takeTree(c, cookies[k]);
+            if (!t.ok) {
+                if (depth == 0) rank[i] = kGone; // the client itself no longer exists
+                continue;
+            }
+            if (t.parent == root) {
+                auto at = rankOf.find(asked[i]);
+                if (at != rankOf.end()) rank[i] = at->second;
+            } else if (auto at = rankOf.find(t.parent); at != rankOf.end()) {
+                rank[i] = at->second;
+            } else if (t.parent != XCB_WINDOW_NONE) {
+                asked[i] = t.parent;
+                deeper.push_back(i);
+            }
+        }
+        if (depth + 1 >= kMaxFrameDepth) break;
+        open.swap(deeper);
+    }
+
+    // Sorted bottom first by (frame's place, place in the list): clients sharing a frame,
+    // and unplaced ones, keep the window manager's order.
+    struct Entry {
+        std::int64_t rank;
+        std::size_t listed;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(clients.size());
+    std::int64_t below = kUnplaced;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        if (rank[i] == kGone) continue;
+        if (rank[i] != kUnplaced) below = rank[i];
+        entries.push_back({rank[i] == kUnplaced ? below : rank[i], i});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.listed < b.listed;
+    });
+    std::vector<Handle> out;
+    out.reserve(entries.size());
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e)
+        out.push_back(clients[e->listed]);
+    return out;
+}
+
+} // namespace
+
 bool X11Backend::listWindows(std::vector<Handle>& out) {
     out.clear();
     if (broken()) return false;
     drainEvents();
     auto checkCookie = askProperty(c_, root_, atoms_.supportingWmCheck);
     auto stackingCookie = askProperty(c_, root_, atoms_.clientListStacking);
+    auto clientsCookie = askProperty(c_, root_, atoms_.clientList);
     auto treeCookie = xcb_query_tree(c_, root_);
     ++roundTrips_;
     const auto check = takeProperty(c_, checkCookie).longs();
-    const Property stacking = takeProperty(c_, stackingCookie);
+    auto clients = takeProperty(c_, stackingCookie).longs(); // bottom to top
+    auto mapped = takeProperty(c_, clientsCookie).longs();   // in the order they were mapped
     const Tree tree = takeTree(c_, treeCookie);
     if (broken()) return false;
 
-    if (!check.empty() && stacking.present && wmCheck(check[0]) != 0) {
-        const auto list = stacking.longs(); // bottom to top
-        out.assign(list.rbegin(), list.rend());
-        return true;
+    if (!check.empty()) {
+        // A window manager's clients are all there is: its own helper windows among the
+        // root's children are not for the list (xfwm4 sets no stacking list until it
+        // manages two clients). The check and the clients' parents go in one batch.
+        if (clients.empty()) clients.swap(mapped);
+        auto selfCookie = askProperty(c_, check[0], atoms_.supportingWmCheck);
+        std::vector<xcb_query_tree_cookie_t> parents;
+        parents.reserve(clients.size());
+        for (Handle w : clients)
+            parents.push_back(xcb_query_tree(c_, w));
+        xcb_flush(c_);
+        ++roundTrips_;
+        const auto self = takeProperty(c_, selfCookie).longs();
+        // A window manager that died leaves its root property behind; its check window,
+        // owned by its connection, went with it.
+        if (!self.empty() && self[0] == check[0]) {
+            const std::vector<Handle> listed(clients.begin(), clients.end());
+            out = stackAsTheServerDoes(c_, root_, listed, tree.children, std::move(parents),
+                                       roundTrips_);
+            return !broken();
+        }
+        for (auto cookie : parents)
+            xcb_discard_reply(c_, cookie.sequence);
     }
     if (!tree.ok) return false;
+    out = rootChildrenTopFirst(tree.children);
+    return !broken();
+}
 
-    // No EWMH window manager: the root's children, top first; a frame of some other
-    // window manager stands for its client. Clients sit at most two levels below root
-    // in every reparenting window manager in use, so two bounded batches find them.
-    std::vector<Handle> tops(tree.children.rbegin(), tree.children.rend());
-    std::vector<std::pair<xcb_get_property_cookie_t, xcb_query_tree_cookie_t>> level;
+std::vector<Handle>
+X11Backend::rootChildrenTopFirst(const std::vector<std::uint32_t>& rootChildren) {
+    // The root's children, top first; a frame of a window manager without EWMH stands for
+    // its client, the frame's child with WM_STATE, so two bounded batches find them.
+    // Override-redirect windows (menus, tooltips) are nobody's top-level windows.
+    std::vector<Handle> tops(rootChildren.rbegin(), rootChildren.rend());
+    struct Level {
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_property_cookie_t state;
+        xcb_query_tree_cookie_t tree;
+    };
+    std::vector<Level> level;
+    level.reserve(tops.size());
     for (Handle w : tops)
-        level.emplace_back(
-            xcb_get_property(c_, 0, w, atoms_.wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
-            xcb_query_tree(c_, w));
+        level.push_back(
+            {xcb_get_window_attributes(c_, w),
+             xcb_get_property(c_, 0, w, atoms_.wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
+             xcb_query_tree(c_, w)});
+    xcb_flush(c_);
     ++roundTrips_;
+    std::vector<bool> keep(tops.size(), false);
     std::vector<std::vector<xcb_window_t>> kidsOf(tops.size());
     for (std::size_t i = 0; i < tops.size(); ++i) {
-        const bool managed = takeProperty(c_, level[i].first).present;
-        Tree t = takeTree(c_, level[i].second);
-        if (!managed && t.ok) kidsOf[i].assign(t.children.rbegin(), t.children.rend());
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_get_window_attributes_reply_t> attrs(
+            xcb_get_window_attributes_reply(c_, level[i].attributes, &error));
+        std::free(error);
+        const bool managed = takeProperty(c_, level[i].state).present;
+        Tree t = takeTree(c_, level[i].tree);
+        keep[i] = attrs && !attrs->override_redirect;
+        if (keep[i] && !managed && t.ok) kidsOf[i].assign(t.children.rbegin(), t.children.rend());
     }
     std::vector<std::vector<xcb_get_property_cookie_t>> deeper(tops.size());
     bool asked = false;
@@ -400,14 +529,19 @@ bool X11Backend::listWindows(std::vector<Handle>& out) {
                 xcb_get_property(c_, 0, k, atoms_.wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0));
             asked = true;
         }
-    if (asked) ++roundTrips_;
+    if (asked) {
+        xcb_flush(c_);
+        ++roundTrips_;
+    }
+    std::vector<Handle> out;
+    out.reserve(tops.size());
     for (std::size_t i = 0; i < tops.size(); ++i) {
         Handle client = tops[i];
         for (std::size_t j = 0; j < deeper[i].size(); ++j)
             if (takeProperty(c_, deeper[i][j]).present && client == tops[i]) client = kidsOf[i][j];
-        out.push_back(client);
+        if (keep[i]) out.push_back(client);
     }
-    return true;
+    return out;
 }
 
 bool X11Backend::enumerate(EnumCallback visit, std::intptr_t param) {
@@ -554,8 +688,10 @@ bool X11Backend::moveResize(Handle window, int x, int y, int width, int height, 
     const bool managed = isManaged(check, state);
 
     // X11 has 16-bit positions and sizes; everything is worked out in 64 bits first.
-    const std::int64_t ox = clamp64(x, INT16_MIN, INT16_MAX);
-    const std::int64_t oy = clamp64(y, INT16_MIN, INT16_MAX);
+    // The server keeps every window's position on the screen in 16 bits too, so the client
+    // inside the frame must stay within them, or its position (and GetWindowRect) wraps.
+    const std::int64_t ox = clamp64(x, INT16_MIN, INT16_MAX - g.left - g.border);
+    const std::int64_t oy = clamp64(y, INT16_MIN, INT16_MAX - g.top - g.border);
     // The frame is an X window too: its size, decorations included, must fit 16 bits.
     const std::int64_t sideways = g.left + g.right + 2 * g.border;
     const std::int64_t upright = g.top + g.bottom + 2 * g.border;
@@ -661,7 +797,8 @@ bool X11Backend::raise(Handle window) {
     if (!attrs) return false;
     const bool managed = isManaged(check, state);
 
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // The restack of the frame among the root's children is what the wait looks for.
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     if (managed) xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
     if (managed) {
         xcb_client_message_event_t m{};
@@ -686,20 +823,24 @@ bool X11Backend::raise(Handle window) {
         const std::uint32_t none = 0;
         xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &none);
         xcb_flush(c_);
+    } else {
+        // With nobody in between, the window is on top once the server has read the
+        // configure: whoever looks after the return must see it there.
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        ++roundTrips_;
     }
     drainEvents();
     return !broken();
 }
 
-// Whether no ordinary window stands above window in the window manager's stacking order;
-// docks and windows asked to stay above keep their layer.
+// Whether no ordinary window stands above window in the server's stacking order; docks
+// and windows asked to stay above keep their layer.
 bool X11Backend::onTop(Handle window) {
-    auto cookie = askProperty(c_, root_, atoms_.clientListStacking);
-    ++roundTrips_;
-    const auto list = takeProperty(c_, cookie).longs(); // bottom to top
-    auto at = std::find(list.begin(), list.end(), window);
-    if (at == list.end()) return false;
-    std::vector<Handle> higher(at + 1, list.end());
+    std::vector<Handle> order; // top first
+    if (!listWindows(order)) return false;
+    auto at = std::find(order.begin(), order.end(), window);
+    if (at == order.end()) return false;
+    const std::vector<Handle> higher(order.begin(), at);
     if (higher.empty()) return true;
     std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> cookies;
     for (Handle w : higher)

@@ -76,6 +76,8 @@ private:
 
     // Top first, as EnumWindows hands them out.
     bool listWindows(std::vector<Handle>& out);
+    // No EWMH window manager: the root's children top first, each replaced by its client.
+    std::vector<Handle> rootChildrenTopFirst(const std::vector<std::uint32_t>& rootChildren);
     // Reads Facts for all windows in one pipelined batch (plus one for WM_NAME fallbacks).
     std::vector<Facts> readFacts(const std::vector<Handle>& windows);
     Facts factsFor(Handle window);
@@ -96,9 +98,10 @@ private:
     std::uint64_t settleGiveUps_ = 0;
 
     struct Atoms {
-        std::uint32_t supportingWmCheck, clientListStacking, netWmName, utf8String, wmName, wmClass,
-            wmState, netWmState, netWmStateHidden, netWmStateAbove, netWmWindowType, typeDesktop,
-            typeDock, frameExtents, moveResizeWindow, activeWindow, compoundText;
+        std::uint32_t supportingWmCheck, clientListStacking, clientList, netWmName, utf8String,
+            wmName, wmClass, wmState, netWmState, netWmStateHidden, netWmStateAbove,
+            netWmWindowType, typeDesktop, typeDock, frameExtents, moveResizeWindow, activeWindow,
+            compoundText;
     } atoms_{};
 
     // The snapshot the per-window operations answer from while an enumeration runs.
