@@ -172,7 +172,7 @@ bool Win32Backend::moveResize(Handle window, int x, int y, int width, int height
     if (!repaint) flags |= SWP_NOREDRAW;
     if (!::SetWindowPos(hwnd, nullptr, target.Left, target.Top, w, h, flags))
         return false; // refused (a more privileged program's window): left as it is
-    settle([&] {
+    settle(hwnd, [&] {
         Rect r;
         // A window that vanished meanwhile will never get there: stop waiting for it.
         return !windowRect(hwnd, r) || r == target;
@@ -188,16 +188,26 @@ bool Win32Backend::raise(Handle window) {
     // BringWindowToTop is SetWindowPos to the top, which waits for the window's thread.
     if (!::SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_ASYNCWINDOWPOS))
         return false;
-    settle([&] { return !::IsWindow(hwnd) || onTop(hwnd); });
+    settle(hwnd, [&] { return !::IsWindow(hwnd) || onTop(hwnd); });
     return true;
 }
 
-// Polls: a change made by another thread has no event this thread could wait on without
+// First lets the window's thread finish the posted request: it carries a raise out in steps
+// (the Z order, then the activation, which raises once more), and another change made
+// meanwhile would be overtaken by the later steps. A message sent after the request is
+// handled after it, and SMTO_ABORTIFHUNG gives up at once on a thread known to hang (no
+// SMTO_BLOCK: that thread may send to this one meanwhile, as activation does). Then
+// polls: a change made by another thread has no event this thread could wait on without
 // running its own message loop, which would re-enter the caller's window procedures.
-bool Win32Backend::settle(const std::function<bool()>& done) {
+bool Win32Backend::settle(HWND hwnd, const std::function<bool()>& done) {
     using Clock = std::chrono::steady_clock;
-    if (done()) return true;
     const auto deadline = Clock::now() + std::chrono::milliseconds(settleTimeoutMs_);
+    if (settleTimeoutMs_ > 0) {
+        DWORD_PTR ignored;
+        ::SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL,
+                              static_cast<UINT>(settleTimeoutMs_), &ignored);
+    }
+    if (done()) return true;
     while (Clock::now() < deadline) {
         ::Sleep(5);
         if (done()) return true;
