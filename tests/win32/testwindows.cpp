@@ -10,7 +10,8 @@
 //   rect H                         GetWindowRect as this program sees it; "ok L T R B"
 //   retitle H =TITLE               SetWindowTextW
 //   refuse H                       from now on the window keeps its place and size
-//   hang H                         the window's thread stops answering until quit; "ok"
+//   hang H                         the window's thread stops answering until wake or quit
+//   wake                           every hung thread answers again
 //   quit
 //
 // Each window has a thread of its own, so one can hang while the others answer.
@@ -18,6 +19,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -32,8 +34,8 @@ namespace {
 enum : UINT { kDo = WM_APP + 1 };
 enum Action : WPARAM { Minimise, Hide, Show, Raise, Destroy, Refuse, Hang };
 
-HANDLE release;          // set at quit: hung threads go on and end
-std::mutex classesMutex; // class registration is per process
+std::atomic<HANDLE> release; // set at wake and quit: hung threads go on
+std::mutex classesMutex;     // class registration is per process
 std::set<std::u16string> registered;
 thread_local bool refusing = false;
 
@@ -77,10 +79,12 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
         case Refuse:
             refusing = true;
             return 1;
-        case Hang:
+        case Hang: {
+            const HANDLE until = release; // wake replaces it for the hangs after
             SetEvent(reinterpret_cast<HANDLE>(l));
-            WaitForSingleObject(release, INFINITE);
+            WaitForSingleObject(until, INFINITE);
             return 1;
+        }
         }
         return 0;
     case WM_WINDOWPOSCHANGING:
@@ -169,6 +173,11 @@ std::string run(const std::string& line) {
         const auto t = unescape(title);
         if (!t) return "error bad title";
         return SetWindowTextW(hwnd, wide(*t)) ? "ok" : "error SetWindowTextW";
+    }
+    if (cmd == "wake") {
+        // The old event stays open and set: a thread may not have reached its wait yet.
+        SetEvent(release.exchange(CreateEventW(nullptr, TRUE, FALSE, nullptr)));
+        return "ok";
     }
     if (cmd == "hang") {
         HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -31,10 +31,6 @@ HWND toHwnd(Handle h) {
 std::u16string_view view(const std::wstring& w) {
     return {reinterpret_cast<const char16_t*>(w.data()), w.size()};
 }
-const wchar_t* wide(const std::u16string& s) {
-    return reinterpret_cast<const wchar_t*>(s.c_str());
-}
-
 Rect fromRECT(const RECT& r) {
     return {static_cast<std::int32_t>(r.left), static_cast<std::int32_t>(r.top),
             static_cast<std::int32_t>(r.right), static_cast<std::int32_t>(r.bottom)};
@@ -129,6 +125,8 @@ bool Win32Backend::visible(Handle window) {
     return ::IsWindowVisible(toHwnd(window)) != FALSE;
 }
 
+// Not FindWindowW: it compares titles without regard to case ("abc" finds "ABC"), and under
+// wine it misses titles of a million characters. The same search, exact, in the same order.
 Handle Win32Backend::find(const char* className, const std::string& title) {
     // Bytes that are no WTF-8 are no Windows text: no window has that title or class.
     const auto wantTitle = utf16FromWtf8(title);
@@ -138,17 +136,31 @@ Handle Win32Backend::find(const char* className, const std::string& title) {
         wantClass = utf16FromWtf8(className);
         if (!wantClass || wantClass->empty()) return 0;
     }
-    // user32 compares titles without regard to case; the utility wants the exact title, so
-    // go on past windows whose title differs in case only.
-    HWND after = nullptr;
-    for (;;) {
-        HWND hwnd = ::FindWindowExW(nullptr, after, wantClass ? wide(*wantClass) : nullptr,
-                                    wide(*wantTitle));
-        if (!hwnd) return 0;
-        std::wstring text;
-        if (windowText(hwnd, text) && view(text) == *wantTitle) return toHandle(hwnd);
-        after = hwnd;
-    }
+    struct Search {
+        const std::u16string& title;
+        const std::optional<std::u16string>& className;
+        HWND found = nullptr;
+    } search{*wantTitle, wantClass};
+    ::EnumWindows(
+        [](HWND hwnd, LPARAM p) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(p);
+            if (s.className) {
+                wchar_t buffer[257];
+                const int n = ::GetClassNameW(hwnd, buffer, 257);
+                if (n <= 0 || std::u16string_view(reinterpret_cast<const char16_t*>(buffer),
+                                                  static_cast<std::size_t>(n)) != *s.className)
+                    return TRUE;
+            }
+            // The length first: most titles differ in it, and reading it costs less.
+            if (static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) < s.title.size())
+                return TRUE;
+            std::wstring text;
+            if (!windowText(hwnd, text) || view(text) != s.title) return TRUE;
+            s.found = hwnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return toHandle(search.found);
 }
 
 bool Win32Backend::frame(Handle window, Rect& out) {
