@@ -16,6 +16,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -86,9 +87,11 @@ public:
         // A window manager may set WM_STATE (what settle waits for) before it reparents the
         // window into its frame; until then the bare client would pass for the frame.
         const bool framed = wm() != "none";
+        // The frame and the client are resized by separate requests: wait for both.
         waitFor([&] {
             return (!framed || server_.topLevelOf(window) != window) &&
-                   server_.outer(window) == spec.frame;
+                   server_.outer(window) == spec.frame &&
+                   clientSize(window) == std::make_pair(values[2], values[3]);
         });
         return window;
     }
@@ -159,6 +162,13 @@ private:
         }
         std::free(r);
         return out;
+    }
+    std::pair<std::uint32_t, std::uint32_t> clientSize(Handle w) {
+        auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
+        const auto size = g ? std::make_pair(std::uint32_t{g->width}, std::uint32_t{g->height})
+                            : std::make_pair(0u, 0u);
+        std::free(g);
+        return size;
     }
     bool inClientList(Handle w) {
         auto* r = xcb_get_property_reply(
