@@ -2,6 +2,7 @@
 #include "sway_desktop.h"
 
 #include <nlohmann/json.hpp>
+#include <xcb/xcb.h>
 
 #include <cctype>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
@@ -50,13 +52,12 @@ void walk(const Json& node, const std::string& workspace, bool floating,
                    y + number(node, "rect", "height")};
         s.contentWidth = number(node, "window_rect", "width");
         s.contentHeight = number(node, "window_rect", "height");
-        s.surfaceWidth = number(node, "geometry", "width");
-        s.surfaceHeight = number(node, "geometry", "height");
         out[s.conId] = s;
     }
     for (const char* kind : {"nodes", "floating_nodes"})
         if (const auto c = node.find(kind); c != node.end() && c->is_array())
-            for (const Json& child : *c) walk(child, here, floating || kind[0] == 'f', out);
+            for (const Json& child : *c)
+                walk(child, here, floating || kind[0] == 'f', out);
 }
 } // namespace
 
@@ -121,8 +122,8 @@ std::string Client::ask(const std::string& command) {
             pending_.erase(0, nl + 1);
             return answer;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) return "";
         pollfd p{from_, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -141,6 +142,30 @@ SwayDesktop::SwayDesktop() {
 
 SwayDesktop::~SwayDesktop() {
     clear();
+    if (x_) xcb_disconnect(x_);
+}
+
+bool SwayDesktop::clientFollows(std::int64_t conId) {
+    const auto it = made_.find(conId);
+    const auto s = seen(conId);
+    if (it == made_.end() || !s) return false;
+    int w = -1, h = -1;
+    if (it->second.kind == Kind::Wayland) {
+        std::istringstream answer(client(Kind::Wayland).ask("size " + it->second.id));
+        std::string ok;
+        answer >> ok >> w >> h;
+    } else {
+        if (!x_) x_ = xcb_connect(nullptr, nullptr);
+        const auto window = static_cast<xcb_window_t>(std::stoul(it->second.id, nullptr, 0));
+        xcb_get_geometry_reply_t* g =
+            xcb_get_geometry_reply(x_, xcb_get_geometry(x_, window), nullptr);
+        if (g) {
+            w = g->width;
+            h = g->height;
+        }
+        std::free(g);
+    }
+    return w == s->contentWidth && h == s->contentHeight;
 }
 
 Client& SwayDesktop::client(Kind kind) {
@@ -179,7 +204,8 @@ std::set<std::int64_t> SwayDesktop::viewIds() {
     std::map<std::int64_t, Seen> all;
     walk(Json::parse(reply), "", false, all);
     std::set<std::int64_t> ids;
-    for (const auto& [id, s] : all) ids.insert(id);
+    for (const auto& [id, s] : all)
+        ids.insert(id);
     return ids;
 }
 
@@ -200,11 +226,11 @@ std::int64_t SwayDesktop::make(Kind kind, const std::string& title, const std::s
     const int w = frame ? frame->Right - frame->Left : 200;
     const int h = frame ? frame->Bottom - frame->Top : 150;
     const std::string size = " w=" + std::to_string(w) + " h=" + std::to_string(h);
-    const std::string answer =
-        kind == Kind::Wayland
-            ? client(kind).ask("create title=" + escape(title) + " appid=" + escape(className) + size)
-            : client(kind).ask("create name=" + escape(title) + " class=" + escape(className) +
-                               size);
+    const std::string answer = kind == Kind::Wayland
+                                   ? client(kind).ask("create title=" + escape(title) +
+                                                      " appid=" + escape(className) + size)
+                                   : client(kind).ask("create name=" + escape(title) +
+                                                      " class=" + escape(className) + size);
     if (answer.rfind("ok ", 0) != 0) fail("the client refused a window: " + answer);
     const std::string id = answer.substr(3);
 
@@ -218,19 +244,28 @@ std::int64_t SwayDesktop::make(Kind kind, const std::string& title, const std::s
     }
     made_[conId] = {kind, id};
 
+    // A client still busy with the tiled size it was mapped at would, on drawing it, blow a
+    // floating frame up to that size again; so it first settles there.
+    if (!waitFor(conId, [&](const std::optional<Seen>&) { return clientFollows(conId); }))
+        fail("'" + title + "' never took its first size");
     const std::string con = SwayDesktop::con(conId);
-    if (frame) {
-        if (!run(con + "floating enable, resize set width " + std::to_string(w) +
-                 " px height " + std::to_string(h) + " px, move absolute position " +
-                 std::to_string(frame->Left) + " px " + std::to_string(frame->Top) + " px"))
-            fail("sway refused to place '" + title + "'");
+    const std::string place = con + "floating enable, resize set width " + std::to_string(w) +
+                              " px height " + std::to_string(h) + " px, move absolute position " +
+                              std::to_string(frame ? frame->Left : 0) + " px " +
+                              std::to_string(frame ? frame->Top : 0) + " px";
+    // Settled: focused, placed, and the client has taken the size sway gave it. A client
+    // that drew an older size meanwhile has undone the placing, which is then asked again.
+    bool settled = false;
+    for (int attempt = 0; attempt < 5 && !settled; ++attempt) {
+        if (frame && !run(place)) fail("sway refused to place '" + title + "'");
+        if (!run(con + "focus")) fail("sway refused to focus '" + title + "'");
+        settled = waitFor(
+            conId,
+            [&](const std::optional<Seen>& s) {
+                return s && s->focused && (!frame || s->outer == *frame) && clientFollows(conId);
+            },
+            3000);
     }
-    if (!run(con + "focus")) fail("sway refused to focus '" + title + "'");
-    // Settled: focused, placed, and the client has drawn at the size sway gave it.
-    const bool settled = waitFor(conId, [&](const std::optional<Seen>& s) {
-        return s && s->focused && (!frame || s->outer == *frame) &&
-               s->surfaceWidth == s->contentWidth && s->surfaceHeight == s->contentHeight;
-    });
     if (!settled) fail("'" + title + "' never settled");
     return conId;
 }
@@ -256,7 +291,8 @@ void SwayDesktop::destroy(std::int64_t conId) {
 }
 
 void SwayDesktop::clear() {
-    while (!made_.empty()) destroy(made_.begin()->first);
+    while (!made_.empty())
+        destroy(made_.begin()->first);
 }
 
 } // namespace swaytest

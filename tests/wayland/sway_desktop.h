@@ -18,6 +18,8 @@
 #include <string>
 #include <sys/types.h>
 
+struct xcb_connection_t;
+
 namespace swaytest {
 
 enum class Kind { Wayland, XWayland };
@@ -29,11 +31,9 @@ struct Seen {
     bool visible = false;
     bool focused = false;
     bool floating = false;
-    winsys::Rect outer;      // rect with the title bar above it
-    int contentWidth = 0;    // window_rect: the room sway gives the client
+    winsys::Rect outer;   // rect with the title bar above it
+    int contentWidth = 0; // window_rect: the room sway gives the client
     int contentHeight = 0;
-    int surfaceWidth = 0;    // geometry: what the client has drawn
-    int surfaceHeight = 0;
 };
 
 // One line-protocol helper process ("command" in, "ok ..." / "error ..." out).
@@ -75,6 +75,9 @@ public:
     // timeout.
     bool waitFor(std::int64_t conId, const std::function<bool(const std::optional<Seen>&)>& done,
                  int timeoutMs = 10000);
+    // Whether the client has taken the size sway gives it (window_rect), asked of the
+    // client itself (Wayland) or of the X server (XWayland).
+    bool clientFollows(std::int64_t conId);
     // Destroys every window made so far.
     void clear();
 
@@ -91,6 +94,7 @@ private:
         std::string id; // the client's own name for it
     };
     std::map<std::int64_t, Made> made_;
+    xcb_connection_t* x_ = nullptr;
 };
 
 // Percent-escapes every byte that is not a letter or digit, for the clients' protocol.

@@ -128,14 +128,16 @@ TEST_F(Sway, BothKindsAreListedWithTitleClassAndFrame) {
         Rect r{};
         ASSERT_TRUE(winsys::GetWindowRect(w, &r));
         EXPECT_EQ(r, desktop_->seen(con(w))->outer) << show(r);
-        if (c.frame) EXPECT_EQ(r, *c.frame) << show(r);
+        if (c.frame) {
+            EXPECT_EQ(r, *c.frame) << show(r);
+        }
         EXPECT_EQ(winsys::FindWindowA(c.cls.c_str(), c.title.c_str()), w);
         desktop_->clear();
     }
 }
 
 // sway lays tiled windows out itself, so a resize floats the window first; the frame is
-// then exact, and the client draws exactly the room inside it.
+// then exact, and the client takes exactly the room inside it.
 TEST_F(Sway, MoveWindowGivesTheExactOuterFrameTiledOrFloating) {
     struct Case {
         Kind kind;
@@ -143,9 +145,12 @@ TEST_F(Sway, MoveWindowGivesTheExactOuterFrameTiledOrFloating) {
         Rect to;
     };
     const std::vector<Case> cases = {
-        {Kind::Wayland, false, {120, 90, 760, 570}},  {Kind::Wayland, true, {10, 20, 311, 257}},
-        {Kind::XWayland, false, {200, 150, 840, 630}}, {Kind::XWayland, true, {400, 33, 877, 500}},
-        {Kind::Wayland, true, {-40, -10, 560, 390}},   {Kind::XWayland, true, {900, 700, 1700, 1300}},
+        {Kind::Wayland, false, {120, 90, 760, 570}},
+        {Kind::Wayland, true, {10, 20, 311, 257}},
+        {Kind::XWayland, false, {200, 150, 840, 630}},
+        {Kind::XWayland, true, {400, 33, 877, 500}},
+        {Kind::Wayland, true, {-40, -10, 560, 390}},
+        {Kind::XWayland, true, {900, 700, 1700, 1300}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(kindName(c.kind)) + (c.floating ? " floating to " : " tiled to ") +
@@ -153,7 +158,8 @@ TEST_F(Sway, MoveWindowGivesTheExactOuterFrameTiledOrFloating) {
         const std::optional<Rect> start =
             c.floating ? std::optional<Rect>(Rect{500, 400, 800, 600}) : std::nullopt;
         const Handle w = make(c.kind, "resize me", "org.example.Resize", start);
-        const Handle bystander = make(c.kind, "bystander", "org.example.Bystander", Rect{1000, 20, 1300, 220});
+        const Handle bystander =
+            make(c.kind, "bystander", "org.example.Bystander", Rect{1000, 20, 1300, 220});
         const Rect bystanderBefore = desktop_->seen(con(bystander))->outer;
         ASSERT_TRUE(winsys::MoveWindow(w, c.to.Left, c.to.Top, c.to.Right - c.to.Left,
                                        c.to.Bottom - c.to.Top, true));
@@ -164,10 +170,10 @@ TEST_F(Sway, MoveWindowGivesTheExactOuterFrameTiledOrFloating) {
         ASSERT_TRUE(seen);
         EXPECT_TRUE(seen->floating);
         EXPECT_EQ(seen->outer, c.to) << show(seen->outer);
-        // The client follows: it draws exactly the room sway gives it.
-        EXPECT_TRUE(desktop_->waitFor(con(w), [](const std::optional<swaytest::Seen>& s) {
-            return s && s->surfaceWidth == s->contentWidth && s->surfaceHeight == s->contentHeight;
-        })) << "the client never drew at its new size";
+        // The client follows: it takes exactly the room sway gives it.
+        EXPECT_TRUE(desktop_->waitFor(con(w), [&](const std::optional<swaytest::Seen>&) {
+            return desktop_->clientFollows(con(w));
+        })) << "the client never took its new size";
         EXPECT_EQ(desktop_->seen(con(bystander))->outer, bystanderBefore);
         desktop_->clear();
     }
@@ -178,7 +184,8 @@ TEST_F(Sway, MoveWindowGivesTheExactOuterFrameTiledOrFloating) {
 TEST_F(Sway, EnumerationFollowsTheStackingSwayDraws) {
     const Handle tiled = make(Kind::Wayland, "tiled", "org.example.Order", std::nullopt);
     const Handle lower = make(Kind::XWayland, "lower", "XOrder", Rect{100, 100, 500, 400});
-    const Handle upper = make(Kind::Wayland, "upper", "org.example.Order", Rect{200, 150, 600, 450});
+    const Handle upper =
+        make(Kind::Wayland, "upper", "org.example.Order", Rect{200, 150, 600, 450});
     EXPECT_EQ(among({tiled, lower, upper}), (std::vector<Handle>{upper, lower, tiled}));
 
     ASSERT_TRUE(winsys::BringWindowToTop(lower));
@@ -209,7 +216,8 @@ TEST_F(Sway, EnumerationFollowsTheStackingSwayDraws) {
 }
 
 TEST_F(Sway, AVanishedWindowAnswersNothingAndMovesNothing) {
-    const Handle gone = make(Kind::Wayland, "soon gone", "org.example.Gone", Rect{100, 100, 400, 300});
+    const Handle gone =
+        make(Kind::Wayland, "soon gone", "org.example.Gone", Rect{100, 100, 400, 300});
     const Handle stays = make(Kind::XWayland, "stays", "XStays", Rect{500, 100, 800, 300});
     const Rect staysBefore = desktop_->seen(con(stays))->outer;
     desktop_->destroy(con(gone));
@@ -263,8 +271,8 @@ TEST_F(Sway, HostileTitlesAreListedAndResizedAsPlainText) {
         EXPECT_EQ(text(w), t);
         EXPECT_EQ(winsys::FindWindowA(nullptr, t.c_str()), w);
         const Rect to{60 + 20 * i, 50 + 10 * i, 60 + 20 * i + 333 + i, 50 + 10 * i + 222 + i};
-        ASSERT_TRUE(winsys::MoveWindow(w, to.Left, to.Top, to.Right - to.Left, to.Bottom - to.Top,
-                                       true));
+        ASSERT_TRUE(
+            winsys::MoveWindow(w, to.Left, to.Top, to.Right - to.Left, to.Bottom - to.Top, true));
         EXPECT_EQ(desktop_->seen(con(w))->outer, to);
         ASSERT_TRUE(winsys::BringWindowToTop(w));
         EXPECT_EQ(among({w}).size(), 1u);
@@ -286,7 +294,8 @@ TEST_F(Sway, TitlesAreReadFreshOutsideAnEnumeration) {
     EXPECT_EQ(text(w), "before");
     desktop_->retitle(con(w), "after");
     ASSERT_TRUE(desktop_->waitFor(con(w), [&](const auto&) { return text(w) == "after"; }));
-    const Handle n = make(Kind::Wayland, "native before", "org.example.Retitle", Rect{500, 100, 800, 300});
+    const Handle n =
+        make(Kind::Wayland, "native before", "org.example.Retitle", Rect{500, 100, 800, 300});
     desktop_->retitle(con(n), "native after");
     EXPECT_TRUE(desktop_->waitFor(con(n), [&](const auto&) { return text(n) == "native after"; }));
 }

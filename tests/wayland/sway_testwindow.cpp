@@ -43,7 +43,9 @@ std::string unescape(const std::string& s) {
 
 class Window final : public QRasterWindow {
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), QColor(90, 120, 160)); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(QRect(QPoint(), size()), QColor(90, 120, 160));
+    }
 };
 
 std::map<int, std::unique_ptr<Window>> windows;

@@ -55,7 +55,8 @@ View viewFrom(const Json& node, bool floating) {
     v.hasClass = text(node, "app_id", v.className);
     if (!v.hasClass) {
         const auto props = node.find("window_properties");
-        if (props != node.end() && props->is_object()) v.hasClass = text(*props, "class", v.className);
+        if (props != node.end() && props->is_object())
+            v.hasClass = text(*props, "class", v.className);
     }
     v.visible = flag(node, "visible");
     v.focused = flag(node, "focused");
@@ -94,15 +95,18 @@ void collectTiled(const Json& node, bool floating, std::vector<View>& out) {
         out.push_back(viewFrom(node, floating));
         return;
     }
-    for (const Json* child : inFocusOrder(node, "nodes")) collectTiled(*child, floating, out);
+    for (const Json* child : inFocusOrder(node, "nodes"))
+        collectTiled(*child, floating, out);
 }
 
 void collectWorkspace(const Json& workspace, std::vector<View>& out) {
     const std::size_t first = out.size();
     // Floating windows are drawn in list order, so the last one is on top.
     const Json& floating = children(workspace, "floating_nodes");
-    for (auto it = floating.rbegin(); it != floating.rend(); ++it) collectTiled(*it, true, out);
-    for (const Json* child : inFocusOrder(workspace, "nodes")) collectTiled(*child, false, out);
+    for (auto it = floating.rbegin(); it != floating.rend(); ++it)
+        collectTiled(*it, true, out);
+    for (const Json* child : inFocusOrder(workspace, "nodes"))
+        collectTiled(*child, false, out);
     // A fullscreen view covers everything else on its workspace.
     std::stable_partition(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
                           [](const View& v) { return v.fullscreen; });
@@ -132,7 +136,8 @@ bool parseTree(const std::string& json, std::vector<View>& out) {
         }
     }
     for (const auto* group : {&shown, &hidden, &scratchpad})
-        for (const Json* workspace : *group) collectWorkspace(*workspace, out);
+        for (const Json* workspace : *group)
+            collectWorkspace(*workspace, out);
     return true;
 }
 
@@ -294,8 +299,7 @@ template <class Done> bool SwayBackend::settle(Handle window, Done done) {
     return false;
 }
 
-bool SwayBackend::moveResize(Handle window, int x, int y, int width, int height,
-                             bool /*repaint*/) {
+bool SwayBackend::moveResize(Handle window, int x, int y, int width, int height, bool /*repaint*/) {
     View v;
     if (!viewOf(window, v)) return false;
     // A tiled window's size belongs to the layout, so it floats first. sway keeps a floating
@@ -303,12 +307,41 @@ bool SwayBackend::moveResize(Handle window, int x, int y, int width, int height,
     const int w = std::max(width, 1);
     const int h = std::max(height, 1);
     const std::string con = "[con_id=" + std::to_string(v.conId) + "] ";
-    const bool sent = command(con + "floating enable, resize set width " + std::to_string(w) +
+    const std::string place = con + "floating enable, resize set width " + std::to_string(w) +
                               " px height " + std::to_string(h) + " px, move absolute position " +
-                              std::to_string(x) + " px " + std::to_string(y) + " px");
-    if (!sent) return false;
+                              std::to_string(x) + " px " + std::to_string(y) + " px";
+    if (!command(place)) return false;
+    if (settleTimeoutMs_ <= 0) return true;
+
+    // sway gives a floating window the size of whatever its client draws next. A client
+    // still drawing a size the tiled layout gave it moments ago then undoes the resize, so
+    // the frame must also hold a while, and is asked for again (a few times) if it drifts.
+    using Clock = std::chrono::steady_clock;
     const Rect target{x, y, farEdge(x, w), farEdge(y, h)};
-    if (settleTimeoutMs_ > 0) settle(window, [&](const View& now) { return now.frame == target; });
+    const auto deadline = Clock::now() + std::chrono::milliseconds(settleTimeoutMs_);
+    // A window that was tiled has just had the layout's configures too: it holds longer.
+    const auto quiet = std::chrono::milliseconds(v.floating ? settleQuietMs_ : 3 * settleQuietMs_);
+    bool reached = false;
+    Clock::time_point reachedAt{};
+    int resends = 0;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        View now;
+        if (!viewOf(window, now)) break; // it went away meanwhile
+        const auto t = Clock::now();
+        if (now.frame == target) {
+            if (!reached) reachedAt = t;
+            reached = true;
+            if (t - reachedAt >= quiet) return true;
+        } else if (reached) {
+            reached = false;
+            if (resends++ < 3 && !command(place)) break;
+        }
+        if (t >= deadline || broken_) break;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(10));
+    }
+    if (!reached) ++settleGiveUps_;
     return true;
 }
 

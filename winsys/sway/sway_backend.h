@@ -9,8 +9,8 @@
 // ever goes into one.
 #pragma once
 
-#include "winsys/winsys.h"
 #include "winsys/sway/sway_ipc.h"
+#include "winsys/winsys.h"
 
 #include <cstdint>
 #include <memory>
@@ -69,8 +69,12 @@ public:
     // How long one IPC request may take before it counts as failed (milliseconds).
     void setIpcTimeout(int milliseconds) { ipcTimeoutMs_ = milliseconds; }
     // How long, at most, MoveWindow and BringWindowToTop wait until the tree shows the
-    // result (milliseconds). Zero sends and returns at once.
-    void setSettleTimeout(int milliseconds) { settleTimeoutMs_ = milliseconds; }
+    // result (milliseconds), and how long MoveWindow's frame must then hold. Zero sends and
+    // returns at once.
+    void setSettleTimeout(int milliseconds, int quietMilliseconds = 100) {
+        settleTimeoutMs_ = milliseconds;
+        settleQuietMs_ = quietMilliseconds;
+    }
     // How often such a wait ended without the tree showing the asked-for state.
     std::uint64_t unsettled() const { return settleGiveUps_; }
 
@@ -88,6 +92,7 @@ private:
     bool broken_ = false;
     int ipcTimeoutMs_ = 2000;
     int settleTimeoutMs_ = 1000;
+    int settleQuietMs_ = 100;
     std::uint64_t settleGiveUps_ = 0;
     std::unordered_map<std::int64_t, Handle> handles_;
     std::vector<std::int64_t> conIds_; // conIds_[handle - 1]

@@ -100,8 +100,7 @@ bool Ipc::connect(const std::string& path, std::string* error) {
     }
     // A local connect completes at once or fails at once; it does not block.
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        if (error)
-            *error = "sway does not answer on " + path + ": " + std::strerror(errno) + ".";
+        if (error) *error = "sway does not answer on " + path + ": " + std::strerror(errno) + ".";
         ::close(fd);
         return false;
     }
