@@ -24,6 +24,14 @@ namespace {
 using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
+// The test desktop reads no text from the tree, and titles may hold bytes that are no UTF-8,
+// which the parser refuses; so every non-ASCII byte becomes a plain one first.
+Json parsed(std::string reply) {
+    for (char& c : reply)
+        if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+    return Json::parse(reply);
+}
+
 [[noreturn]] void fail(const std::string& what) {
     throw std::runtime_error("sway test desktop: " + what);
 }
@@ -98,9 +106,21 @@ Client::Client(const std::string& program, const std::string& displayVariable) {
     from_ = out[0];
 }
 
+void Client::hang() {
+    if (pid_ > 0 && ::kill(pid_, SIGSTOP) == 0) hung_ = true;
+}
+
+void Client::kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
 Client::~Client() {
     if (to_ >= 0) ::close(to_);
     if (from_ >= 0) ::close(from_);
+    if (hung_) kill();
     if (pid_ > 0) {
         // Closing stdin ends it; a client that does not end soon is stopped.
         for (int i = 0; i < 100; ++i) {
@@ -151,7 +171,7 @@ bool SwayDesktop::clientFollows(std::int64_t conId) {
     if (it == made_.end() || !s) return false;
     int w = -1, h = -1;
     if (it->second.kind == Kind::Wayland) {
-        std::istringstream answer(client(Kind::Wayland).ask("size " + it->second.id));
+        std::istringstream answer(it->second.client->ask("size " + it->second.id));
         std::string ok;
         answer >> ok >> w >> h;
     } else {
@@ -168,14 +188,23 @@ bool SwayDesktop::clientFollows(std::int64_t conId) {
     return w == s->contentWidth && h == s->contentHeight;
 }
 
-Client& SwayDesktop::client(Kind kind) {
+std::shared_ptr<Client> SwayDesktop::client(Kind kind) {
     auto& slot = kind == Kind::Wayland ? wayland_ : xwayland_;
     if (!slot) {
         slot = kind == Kind::Wayland
-                   ? std::make_unique<Client>(SWAY_TESTWINDOW_PATH, "WAYLAND_DISPLAY")
-                   : std::make_unique<Client>(TESTCLIENT_PATH, "DISPLAY");
+                   ? std::make_shared<Client>(SWAY_TESTWINDOW_PATH, "WAYLAND_DISPLAY")
+                   : std::make_shared<Client>(TESTCLIENT_PATH, "DISPLAY");
     }
-    return *slot;
+    return slot;
+}
+
+void SwayDesktop::hang(std::int64_t conId) {
+    const auto it = made_.find(conId);
+    if (it == made_.end()) fail("hang of a window not made here");
+    const std::shared_ptr<Client> c = it->second.client;
+    c->hang();
+    if (wayland_ == c) wayland_.reset();
+    if (xwayland_ == c) xwayland_.reset();
 }
 
 bool SwayDesktop::run(const std::string& command) {
@@ -192,7 +221,7 @@ std::optional<Seen> SwayDesktop::seen(std::int64_t conId) {
     std::string reply;
     if (!ipc_.call(winsys::sway::Message::GetTree, "", reply, 10000)) fail("get_tree failed");
     std::map<std::int64_t, Seen> all;
-    walk(Json::parse(reply), "", false, all);
+    walk(parsed(reply), "", false, all);
     const auto it = all.find(conId);
     if (it == all.end()) return std::nullopt;
     return it->second;
@@ -202,7 +231,7 @@ std::set<std::int64_t> SwayDesktop::viewIds() {
     std::string reply;
     if (!ipc_.call(winsys::sway::Message::GetTree, "", reply, 10000)) fail("get_tree failed");
     std::map<std::int64_t, Seen> all;
-    walk(Json::parse(reply), "", false, all);
+    walk(parsed(reply), "", false, all);
     std::set<std::int64_t> ids;
     for (const auto& [id, s] : all)
         ids.insert(id);
@@ -226,11 +255,11 @@ std::int64_t SwayDesktop::make(Kind kind, const std::string& title, const std::s
     const int w = frame ? frame->Right - frame->Left : 200;
     const int h = frame ? frame->Bottom - frame->Top : 150;
     const std::string size = " w=" + std::to_string(w) + " h=" + std::to_string(h);
-    const std::string answer = kind == Kind::Wayland
-                                   ? client(kind).ask("create title=" + escape(title) +
-                                                      " appid=" + escape(className) + size)
-                                   : client(kind).ask("create name=" + escape(title) +
-                                                      " class=" + escape(className) + size);
+    const std::shared_ptr<Client> maker = client(kind);
+    const std::string answer =
+        kind == Kind::Wayland
+            ? maker->ask("create title=" + escape(title) + " appid=" + escape(className) + size)
+            : maker->ask("create name=" + escape(title) + " class=" + escape(className) + size);
     if (answer.rfind("ok ", 0) != 0) fail("the client refused a window: " + answer);
     const std::string id = answer.substr(3);
 
@@ -242,7 +271,7 @@ std::int64_t SwayDesktop::make(Kind kind, const std::string& title, const std::s
         if (conId == 0 && Clock::now() >= deadline) fail("sway never mapped '" + title + "'");
         if (conId == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    made_[conId] = {kind, id};
+    made_[conId] = {kind, maker, id};
 
     // A client still busy with the tiled size it was mapped at would, on drawing it, blow a
     // floating frame up to that size again; so it first settles there.
@@ -275,8 +304,8 @@ void SwayDesktop::retitle(std::int64_t conId, const std::string& title) {
     if (it == made_.end()) fail("retitle of a window not made here");
     const std::string answer =
         it->second.kind == Kind::Wayland
-            ? client(Kind::Wayland).ask("title " + it->second.id + " " + escape(title))
-            : client(Kind::XWayland).ask("set " + it->second.id + " name=" + escape(title));
+            ? it->second.client->ask("title " + it->second.id + " " + escape(title))
+            : it->second.client->ask("set " + it->second.id + " name=" + escape(title));
     if (answer.rfind("ok", 0) != 0) fail("retitle refused: " + answer);
 }
 
@@ -285,7 +314,10 @@ void SwayDesktop::destroy(std::int64_t conId) {
     if (it == made_.end()) return;
     const Made m = it->second;
     made_.erase(it);
-    client(m.kind).ask("destroy " + m.id);
+    if (m.client->hung())
+        m.client->kill();
+    else
+        m.client->ask("destroy " + m.id);
     if (!waitFor(conId, [](const std::optional<Seen>& s) { return !s; }))
         fail("a destroyed window stayed in the tree");
 }

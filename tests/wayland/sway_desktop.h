@@ -46,9 +46,15 @@ public:
     // Sends one command and returns its answer line ("" when the client has gone).
     std::string ask(const std::string& command);
     pid_t pid() const { return pid_; }
+    // Stops the process (SIGSTOP) so that it answers nobody until it is killed.
+    void hang();
+    bool hung() const { return hung_; }
+    // Kills the process at once; its windows go with it.
+    void kill();
 
 private:
     pid_t pid_ = -1;
+    bool hung_ = false;
     int to_ = -1;
     int from_ = -1;
     std::string pending_;
@@ -78,19 +84,23 @@ public:
     // Whether the client has taken the size sway gives it (window_rect), asked of the
     // client itself (Wayland) or of the X server (XWayland).
     bool clientFollows(std::int64_t conId);
+    // Makes the program that owns the window stop answering (its other windows stop too);
+    // later windows come from a fresh program.
+    void hang(std::int64_t conId);
     // Destroys every window made so far.
     void clear();
 
     static std::string con(std::int64_t conId) { return "[con_id=" + std::to_string(conId) + "] "; }
 
 private:
-    Client& client(Kind kind);
+    std::shared_ptr<Client> client(Kind kind);
     std::set<std::int64_t> viewIds();
 
     winsys::sway::Ipc ipc_;
-    std::unique_ptr<Client> wayland_, xwayland_;
+    std::shared_ptr<Client> wayland_, xwayland_;
     struct Made {
         Kind kind;
+        std::shared_ptr<Client> client;
         std::string id; // the client's own name for it
     };
     std::map<std::int64_t, Made> made_;

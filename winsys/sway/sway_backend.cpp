@@ -15,6 +15,80 @@ namespace {
 
 using Json = nlohmann::json;
 
+// sway copies titles and classes into its JSON as the programs set them, and X11 programs
+// may set bytes that are no UTF-8, which a JSON parser refuses. Each such byte is carried
+// through the parser as a code point of its own at the top of the last private-use plane
+// (U+10FF00 + byte) and turned back into that byte afterwards. A tree without such bytes is
+// left as it is, so its private-use characters stay characters.
+constexpr char32_t kByteBase = 0x10FF00;
+
+// The length of the valid UTF-8 sequence at text[i], or 0 for an invalid byte there.
+std::size_t validSequence(const std::string& text, std::size_t i) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b = at(i);
+    if (b < 0x80) return 1;
+    std::size_t n = 0;
+    char32_t cp = 0, min = 0;
+    if ((b & 0xE0) == 0xC0) {
+        n = 2, cp = b & 0x1F, min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        n = 3, cp = b & 0x0F, min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        n = 4, cp = b & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + n > text.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((at(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (at(i + k) & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+// True when it had to carry bytes through (and out holds the carried text).
+bool carryBytes(const std::string& text, std::string& out) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t n = validSequence(text, i);
+        if (n == 0) break;
+        i += n;
+    }
+    if (i == text.size()) return false;
+    out.assign(text, 0, i);
+    while (i < text.size()) {
+        if (const std::size_t n = validSequence(text, i)) {
+            out.append(text, i, n);
+            i += n;
+            continue;
+        }
+        const char32_t cp = kByteBase + static_cast<unsigned char>(text[i++]);
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return true;
+}
+
+// The bytes carried through, back in place.
+void restoreBytes(std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+        if (i + 3 < text.size() && at(i) == 0xF4 && at(i + 1) == 0x8F &&
+            (at(i + 2) & 0xFC) == 0xBC && (at(i + 3) & 0xC0) == 0x80) {
+            out += static_cast<char>(((at(i + 2) & 0x03) << 6) | (at(i + 3) & 0x3F));
+            i += 4;
+        } else {
+            out += text[i++];
+        }
+    }
+    text = std::move(out);
+}
+
 std::int64_t integer(const Json& node, const char* key) {
     const auto it = node.find(key);
     return it != node.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
@@ -116,7 +190,9 @@ void collectWorkspace(const Json& workspace, std::vector<View>& out) {
 
 bool parseTree(const std::string& json, std::vector<View>& out) {
     out.clear();
-    const Json root = Json::parse(json, nullptr, false);
+    std::string carried;
+    const bool carriedBytes = carryBytes(json, carried);
+    const Json root = Json::parse(carriedBytes ? carried : json, nullptr, false);
     if (!root.is_object() || root.value("type", "") != "root") return false;
 
     std::vector<const Json*> shown, hidden, scratchpad;
@@ -138,6 +214,12 @@ bool parseTree(const std::string& json, std::vector<View>& out) {
     for (const auto* group : {&shown, &hidden, &scratchpad})
         for (const Json* workspace : *group)
             collectWorkspace(*workspace, out);
+    if (carriedBytes) {
+        for (View& v : out) {
+            restoreBytes(v.title);
+            restoreBytes(v.className);
+        }
+    }
     return true;
 }
 
