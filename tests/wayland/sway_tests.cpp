@@ -112,7 +112,8 @@ TEST_F(Sway, BothKindsAreListedWithTitleClassAndFrame) {
     const std::vector<Case> cases = {
         {Kind::Wayland, "ネイティブの窓", "org.example.Native", Rect{100, 80, 740, 560}},
         {Kind::XWayland, "X の窓", "XTestClass", Rect{300, 200, 833, 611}},
-        {Kind::Wayland, "the utility itself", "THauptform", Rect{50, 60, 450, 360}},
+        {Kind::Wayland, "an app_id of THauptform", "THauptform", Rect{50, 60, 450, 360}},
+        {Kind::XWayland, "an X11 class of THauptform", "THauptform", Rect{70, 80, 470, 380}},
         {Kind::Wayland, "tiled native", "org.example.Tiled", std::nullopt},
         {Kind::XWayland, "tiled X", "XTiled", std::nullopt},
     };
@@ -134,6 +135,19 @@ TEST_F(Sway, BothKindsAreListedWithTitleClassAndFrame) {
         EXPECT_EQ(winsys::FindWindowA(c.cls.c_str(), c.title.c_str()), w);
         desktop_->clear();
     }
+}
+
+// The utility's own Wayland windows carry its desktop file's name as app_id (Qt sets it);
+// the list's rule knows the main window by the class "THauptform".
+TEST_F(Sway, TheUtilitysOwnAppIdReadsAsItsFormsClass) {
+    const Handle own = make(Kind::Wayland, "Tolvarinsketta Ver. 0.2",
+                            "io.github.tolvarinsketta.Tolvarinsketta", Rect{10, 10, 330, 380});
+    EXPECT_EQ(classOf(own), "THauptform");
+    EXPECT_EQ(winsys::FindWindowA("THauptform", "Tolvarinsketta Ver. 0.2"), own);
+    // Only the app_id is the utility's mark: an X11 program of that class is another program.
+    const Handle other = make(Kind::XWayland, "lookalike",
+                              "io.github.tolvarinsketta.Tolvarinsketta", Rect{400, 10, 700, 300});
+    EXPECT_EQ(classOf(other), "io.github.tolvarinsketta.Tolvarinsketta");
 }
 
 // sway lays tiled windows out itself, so a resize floats the window first; the frame is

@@ -22,6 +22,8 @@ using Json = nlohmann::json;
 // left as it is, so its private-use characters stay characters.
 constexpr char32_t kByteBase = 0x10FF00;
 
+constexpr char kOwnAppId[] = "io.github.tolvarinsketta.Tolvarinsketta";
+
 // The length of the valid UTF-8 sequence at text[i], or 0 for an invalid byte there.
 std::size_t validSequence(const std::string& text, std::size_t i) {
     const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -127,6 +129,9 @@ View viewFrom(const Json& node, bool floating) {
     v.pid = integer(node, "pid");
     v.hasTitle = text(node, "name", v.title);
     v.hasClass = text(node, "app_id", v.className);
+    // Qt gives the utility's Wayland windows its desktop file's name as their app_id; the
+    // list knows its own main window by the class the form has on every platform.
+    if (v.hasClass && v.className == kOwnAppId) v.className = "THauptform";
     if (!v.hasClass) {
         const auto props = node.find("window_properties");
         if (props != node.end() && props->is_object())
