@@ -50,6 +50,13 @@ void walk(const Json& node, const std::string& workspace, bool floating,
     if (node.contains("shell")) {
         Seen s;
         s.conId = node.value("id", std::int64_t{0});
+        s.pid = node.value("pid", std::int64_t{0});
+        if (const auto t = node.find("name"); t != node.end() && t->is_string()) s.title = *t;
+        if (const auto a = node.find("app_id"); a != node.end() && a->is_string()) {
+            s.className = *a;
+        } else if (const auto p = node.find("window_properties"); p != node.end()) {
+            if (const auto c = p->find("class"); c != p->end() && c->is_string()) s.className = *c;
+        }
         s.workspace = here;
         s.visible = node.value("visible", false);
         s.focused = node.value("focused", false);
@@ -225,6 +232,17 @@ std::optional<Seen> SwayDesktop::seen(std::int64_t conId) {
     const auto it = all.find(conId);
     if (it == all.end()) return std::nullopt;
     return it->second;
+}
+
+std::vector<Seen> SwayDesktop::all() {
+    std::string reply;
+    if (!ipc_.call(winsys::sway::Message::GetTree, "", reply, 10000)) fail("get_tree failed");
+    std::map<std::int64_t, Seen> found;
+    walk(parsed(reply), "", false, found);
+    std::vector<Seen> out;
+    for (auto& [id, s] : found)
+        out.push_back(std::move(s));
+    return out;
 }
 
 std::set<std::int64_t> SwayDesktop::viewIds() {

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 struct xcb_connection_t;
 
@@ -27,6 +28,9 @@ enum class Kind { Wayland, XWayland };
 // A window as sway's tree shows it, read with no help from the backend.
 struct Seen {
     std::int64_t conId = 0;
+    std::int64_t pid = 0;
+    // Title and app_id or X11 class with every non-ASCII byte read as '?'.
+    std::string title, className;
     std::string workspace;
     bool visible = false;
     bool focused = false;
@@ -75,6 +79,8 @@ public:
     void destroy(std::int64_t conId);
     // Runs a sway command (it names its window by con_id); true when every part succeeded.
     bool run(const std::string& command);
+    // Every window the tree shows now, in no particular order.
+    std::vector<Seen> all();
     // The window as the tree shows it now; nullopt when it is gone.
     std::optional<Seen> seen(std::int64_t conId);
     // Waits (bounded) until the window's state (nullopt: gone) satisfies done; false on
