@@ -51,6 +51,12 @@ protected:
 std::map<int, std::unique_ptr<Window>> windows;
 int nextId = 1;
 
+// Closes every window and leaves the event loop, so that all goes before the application.
+void finish() {
+    windows.clear();
+    QCoreApplication::quit();
+}
+
 void answer(const std::string& line) {
     std::cout << line << std::endl;
 }
@@ -80,7 +86,7 @@ void handle(const std::string& line) {
         answer("ok " + std::to_string(id));
         return;
     }
-    if (cmd == "quit") std::exit(0);
+    if (cmd == "quit") return finish();
     int id = 0;
     in >> id;
     const auto it = windows.find(id);
@@ -114,7 +120,10 @@ int main(int argc, char** argv) {
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         char buffer[4096];
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) std::exit(0);
+        if (n <= 0) {
+            input.setEnabled(false);
+            return finish();
+        }
         pending.append(buffer, static_cast<std::size_t>(n));
         for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
             const std::string line = pending.substr(0, nl);
