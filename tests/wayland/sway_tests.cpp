@@ -437,9 +437,19 @@ TEST(SwayFaults, OpenSaysWhyWhenNoSwayAnswers) {
     if (old) ::setenv("SWAYSOCK", saved.c_str(), 1);
 }
 
-// Run on its own session: ends it. sway quits under the backend; every operation answers
-// as for no window, at once.
-TEST(SwayGone, OperationsAnswerEmptyOnceSwayHasQuit) {
+pid_t swayPid() {
+    const char* state = std::getenv("SWAY_SESSION_STATE");
+    if (!state) return 0;
+    std::ifstream pidFile(std::string(state) + "/sway.pid");
+    pid_t pid = 0;
+    pidFile >> pid;
+    return pid;
+}
+
+// Run on its own session: ends it. A sway that stops answering costs one bounded wait and
+// an empty list, and is used again once it answers; a sway that quits under the backend
+// leaves every operation answering as for no window, at once.
+TEST(SwayGone, OperationsAnswerEmptyWhileSwayIsStoppedAndOnceItHasQuit) {
     std::string error;
     auto b = SwayBackend::open(&error);
     ASSERT_TRUE(b) << error;
@@ -449,21 +459,58 @@ TEST(SwayGone, OperationsAnswerEmptyOnceSwayHasQuit) {
         return 1;
     };
     ASSERT_TRUE(b->enumerate(counter, reinterpret_cast<std::intptr_t>(&count)));
-    const char* state = std::getenv("SWAY_SESSION_STATE");
-    ASSERT_TRUE(state);
-    std::ifstream pidFile(std::string(state) + "/sway.pid");
-    pid_t pid = 0;
-    ASSERT_TRUE(pidFile >> pid);
+    const pid_t pid = swayPid();
+    ASSERT_GT(pid, 0);
+
+    b->setIpcTimeout(500);
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(b->enumerate(counter, reinterpret_cast<std::intptr_t>(&count)));
+    EXPECT_EQ(b->find(nullptr, "anything"), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(b->broken()) << "a stopped sway is still there";
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    // The late answers of the stopped requests are never taken for new ones.
+    b->setIpcTimeout(5000);
+    EXPECT_TRUE(b->enumerate(counter, reinterpret_cast<std::intptr_t>(&count)));
+
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     for (int i = 0; i < 500 && ::kill(pid, 0) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const auto start = std::chrono::steady_clock::now();
+    start = std::chrono::steady_clock::now();
     count = 0;
     EXPECT_FALSE(b->enumerate(counter, reinterpret_cast<std::intptr_t>(&count)));
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(b->broken());
     EXPECT_FALSE(b->raise(1));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// Run on its own session: adds an output. The shown workspaces come first, the focused
+// output's before the other's, then the hidden workspaces.
+TEST_F(Sway, OutputsFollowSwaysFocusOrder) {
+    ASSERT_TRUE(desktop_->run("create_output"));
+    const Handle here =
+        make(Kind::Wayland, "here", "org.example.Outputs", Rect{100, 100, 400, 300});
+    const Handle there = make(Kind::XWayland, "there", "XOutputs", Rect{200, 100, 500, 300});
+    ASSERT_TRUE(desktop_->run(SwayDesktop::con(con(there)) + "move container to output right"));
+    ASSERT_TRUE(
+        desktop_->waitFor(con(there), [](const auto& s) { return s && s->outer.Left >= 1600; }));
+    const Handle hidden =
+        make(Kind::Wayland, "hidden", "org.example.Outputs", Rect{0, 0, 300, 200});
+    ASSERT_TRUE(desktop_->run(SwayDesktop::con(con(hidden)) + "move container to workspace 9"));
+    ASSERT_TRUE(desktop_->run("focus output left"));
+    ASSERT_TRUE(desktop_->run(SwayDesktop::con(con(here)) + "focus"));
+    EXPECT_EQ(among({here, there, hidden}), (std::vector<Handle>{here, there, hidden}));
+    EXPECT_TRUE(winsys::IsWindowVisible(there));
+    EXPECT_FALSE(winsys::IsWindowVisible(hidden));
+
+    ASSERT_TRUE(winsys::BringWindowToTop(there));
+    EXPECT_EQ(among({here, there, hidden}), (std::vector<Handle>{there, here, hidden}));
+    Rect r{};
+    ASSERT_TRUE(winsys::MoveWindow(there, 1700, 50, 333, 222, true));
+    ASSERT_TRUE(winsys::GetWindowRect(there, &r));
+    EXPECT_EQ(r, (Rect{1700, 50, 2033, 272})) << show(r);
 }
 
 } // namespace
