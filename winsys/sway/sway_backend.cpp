@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <thread>
+#include <unordered_map>
 
 namespace winsys::sway {
 
@@ -157,15 +158,19 @@ View viewFrom(const Json& node, bool floating) {
 // A container's children of one kind, in its focus order (most recent first); children the
 // focus list does not name follow in tree order.
 std::vector<const Json*> inFocusOrder(const Json& node, const char* kind) {
-    std::vector<const Json*> out;
-    const Json& all = children(node, kind);
+    std::unordered_map<std::int64_t, std::size_t> rank;
     const Json& focus = children(node, "focus");
-    for (const Json& id : focus)
-        for (const Json& child : all)
-            if (child.is_object() && child.value("id", Json()) == id) out.push_back(&child);
-    for (const Json& child : all)
-        if (child.is_object() && std::find(out.begin(), out.end(), &child) == out.end())
-            out.push_back(&child);
+    for (std::size_t i = 0; i < focus.size(); ++i)
+        if (focus[i].is_number_integer()) rank.try_emplace(focus[i].get<std::int64_t>(), i);
+    std::vector<const Json*> out;
+    for (const Json& child : children(node, kind))
+        if (child.is_object()) out.push_back(&child);
+    const auto rankOf = [&](const Json* child) {
+        const auto it = rank.find(integer(*child, "id"));
+        return it != rank.end() ? it->second : focus.size();
+    };
+    std::stable_sort(out.begin(), out.end(),
+                     [&](const Json* a, const Json* b) { return rankOf(a) < rankOf(b); });
     return out;
 }
 
