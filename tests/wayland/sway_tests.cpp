@@ -229,6 +229,29 @@ TEST_F(Sway, EnumerationFollowsTheStackingSwayDraws) {
     EXPECT_FALSE(winsys::IsWindowVisible(tiled));
 }
 
+// The list's handlers run inside an enumeration; what they change is read back fresh there.
+TEST_F(Sway, AResizeInsideAnEnumerationIsReadBackFresh) {
+    const Handle w = make(Kind::Wayland, "inside", "org.example.Inside", Rect{100, 100, 400, 300});
+    struct Walk {
+        Handle target;
+        Rect after{};
+        bool moved = false;
+    } walk{w};
+    const std::uint64_t unsettled = backend_->unsettled();
+    EXPECT_TRUE(winsys::EnumWindows(
+        [](Handle h, std::intptr_t p) {
+            auto& s = *reinterpret_cast<Walk*>(p);
+            if (h != s.target) return 1;
+            s.moved = winsys::MoveWindow(h, 150, 120, 500, 350, true);
+            winsys::GetWindowRect(h, &s.after);
+            return 1;
+        },
+        reinterpret_cast<std::intptr_t>(&walk)));
+    EXPECT_TRUE(walk.moved);
+    EXPECT_EQ(walk.after, (Rect{150, 120, 650, 470})) << show(walk.after);
+    EXPECT_EQ(backend_->unsettled(), unsettled) << "the resize was never seen to arrive";
+}
+
 TEST_F(Sway, AVanishedWindowAnswersNothingAndMovesNothing) {
     const Handle gone =
         make(Kind::Wayland, "soon gone", "org.example.Gone", Rect{100, 100, 400, 300});

@@ -281,8 +281,8 @@ bool SwayBackend::readTree(std::vector<View>& out) {
     return parseTree(reply, out);
 }
 
-bool SwayBackend::viewOf(Handle window, View& out) {
-    if (snapshot_) {
+bool SwayBackend::viewOf(Handle window, View& out, bool fresh) {
+    if (snapshot_ && !fresh) {
         const auto it = snapshot_->find(window);
         if (it == snapshot_->end()) return false;
         out = it->second;
@@ -361,7 +361,7 @@ Handle SwayBackend::find(const char* className, const std::string& title) {
 
 bool SwayBackend::frame(Handle window, Rect& out) {
     View v;
-    if (!viewOf(window, v)) return false;
+    if (!viewOf(window, v, true)) return false;
     out = v.frame;
     return true;
 }
@@ -382,7 +382,7 @@ template <class Done> bool SwayBackend::settle(Handle window, Done done) {
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
         View v;
-        if (viewOf(window, v) && done(v)) return true;
+        if (viewOf(window, v, true) && done(v)) return true;
         if (broken_ || Clock::now() >= deadline) break;
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
@@ -393,7 +393,7 @@ template <class Done> bool SwayBackend::settle(Handle window, Done done) {
 
 bool SwayBackend::moveResize(Handle window, int x, int y, int width, int height, bool /*repaint*/) {
     View v;
-    if (!viewOf(window, v)) return false;
+    if (!viewOf(window, v, true)) return false;
     // A tiled window's size belongs to the layout, so it floats first. sway keeps a floating
     // window's centre when it resizes it, so the position comes last.
     const int w = std::max(width, 1);
@@ -419,7 +419,7 @@ bool SwayBackend::moveResize(Handle window, int x, int y, int width, int height,
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
         View now;
-        if (!viewOf(window, now)) break; // it went away meanwhile
+        if (!viewOf(window, now, true)) break; // it went away meanwhile
         const auto t = Clock::now();
         if (now.frame == target) {
             if (!reached) reachedAt = t;
@@ -439,7 +439,7 @@ bool SwayBackend::moveResize(Handle window, int x, int y, int width, int height,
 
 bool SwayBackend::raise(Handle window) {
     View v;
-    if (!viewOf(window, v)) return false;
+    if (!viewOf(window, v, true)) return false;
     if (!command("[con_id=" + std::to_string(v.conId) + "] focus")) return false;
     if (settleTimeoutMs_ > 0) settle(window, [](const View& now) { return now.focused; });
     return true;

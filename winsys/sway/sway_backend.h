@@ -82,8 +82,9 @@ private:
     SwayBackend() = default;
     // One get_tree; false when sway did not answer with a tree.
     bool readTree(std::vector<View>& out);
-    // The window's view, from the running enumeration's snapshot or else a fresh tree.
-    bool viewOf(Handle window, View& out);
+    // The window's view, from the running enumeration's snapshot or else (and always when
+    // fresh is set, as changes must be read back) from a fresh tree.
+    bool viewOf(Handle window, View& out, bool fresh = false);
     // Runs a command (already naming its window by con_id); true when sway ran every part.
     bool command(const std::string& text);
     template <class Done> bool settle(Handle window, Done done);
