@@ -4,11 +4,12 @@
 //
 // For each count, adds floating windows up to it (every other one Wayland-native, the rest
 // XWayland; a tiled crowd of 100 leaves each too little room),
-// then prints the median and range of 21 refreshes through the list's own filter, the IPC
-// round trips of one refresh, and the median of 11 resizes of a floating window, each waiting
-// until sway's tree reads the new frame back and it has held.
-#include "list_filter.h"
+// then prints the median and range of 21 list refreshes of the real form (drawn by no toolkit),
+// the IPC round trips of one refresh, and the median of 11 resizes of a floating window, each
+// waiting until sway's tree reads the new frame back and it has held.
+#include "headless_widgets.h"
 #include "tests/wayland/sway_desktop.h"
+#include "ui/Unit1.h"
 #include "winsys/sway/sway_backend.h"
 
 #include <algorithm>
@@ -43,6 +44,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto& backend = static_cast<winsys::sway::SwayBackend&>(winsys::install(std::move(opened)));
+    bench::HeadlessWidgets widgets;
+    installWidgetSet(&widgets);
+    THauptform form;
     swaytest::SwayDesktop desktop;
     // The resized window floats above the tiled crowd, as after a first resize.
     desktop.make(swaytest::Kind::Wayland, "bench target", "bench",
@@ -60,12 +64,11 @@ int main(int argc, char** argv) {
         std::size_t listed = 0;
         std::uint64_t trips = 0;
         for (int i = 0; i < 21; ++i) {
-            std::vector<std::string> titles;
             const auto before = backend.roundTrips();
             const auto start = std::chrono::steady_clock::now();
-            winsys::EnumWindows(bench::listFilter, reinterpret_cast<std::intptr_t>(&titles));
+            ListeAuffrischen();
             times.push_back(millisecondsOf(std::chrono::steady_clock::now() - start));
-            listed = titles.size();
+            listed = static_cast<std::size_t>(form.Fensterliste.count());
             trips = backend.roundTrips() - before;
         }
 
