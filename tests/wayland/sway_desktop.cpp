@@ -312,6 +312,15 @@ std::int64_t SwayDesktop::make(Kind kind, const std::string& title, const std::s
                 return s && s->focused && (!frame || s->outer == *frame) && clientFollows(conId);
             },
             3000);
+        // A late drawing of the old size can still undo it: it must also hold a while.
+        if (settled && frame) {
+            const auto until = Clock::now() + std::chrono::milliseconds(300);
+            while (settled && Clock::now() < until) {
+                const auto s = seen(conId);
+                settled = s && s->outer == *frame;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
     }
     if (!settled) fail("'" + title + "' never settled");
     return conId;
