@@ -1,0 +1,119 @@
+// sway_desktop.h: test windows in a sway session, made and changed by sway's and the
+// clients' own means, never through the backend under test.
+//
+// Runs inside a session made by tools/sway-session (SWAYSOCK, WAYLAND_DISPLAY and DISPLAY
+// set). Wayland-native windows come from sway_testwindow, XWayland ones from the X11 tests'
+// testclient; each kind has one client process, started on first use.
+#pragma once
+
+#include "winsys/sway/sway_ipc.h"
+#include "winsys/winsys.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace swaytest {
+
+enum class Kind { Wayland, XWayland };
+
+// A window as sway's tree shows it, read with no help from the backend.
+struct Seen {
+    std::int64_t conId = 0;
+    std::int64_t pid = 0;
+    // Title and app_id or X11 class with every non-ASCII byte read as '?'.
+    std::string title, className;
+    std::string workspace;
+    bool visible = false;
+    bool focused = false;
+    bool floating = false;
+    winsys::Rect outer;   // rect with the title bar above it
+    int contentWidth = 0; // window_rect: the room sway gives the client
+    int contentHeight = 0;
+};
+
+// One line-protocol helper process ("command" in, "ok ..." / "error ..." out).
+class Client {
+public:
+    Client(const std::string& program, const std::string& displayVariable);
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+    // Sends one command and returns its answer line ("" when the client has gone).
+    std::string ask(const std::string& command);
+    pid_t pid() const { return pid_; }
+    // Stops the process (SIGSTOP) so that it answers nobody until it is killed.
+    void hang();
+    bool hung() const { return hung_; }
+    // Kills the process at once; its windows go with it.
+    void kill();
+
+private:
+    pid_t pid_ = -1;
+    bool hung_ = false;
+    int to_ = -1;
+    int from_ = -1;
+    std::string pending_;
+};
+
+class SwayDesktop {
+public:
+    SwayDesktop();
+    ~SwayDesktop();
+
+    // Makes a window of this title and class (app_id or X11 class) and waits until sway has
+    // mapped it and focused it. With frame it floats with that outer frame, settled (the
+    // client has drawn at the size sway gave it); without, it stays tiled.
+    std::int64_t make(Kind kind, const std::string& title, const std::string& className,
+                      const std::optional<winsys::Rect>& frame);
+    // Changes a window's title through its own client and waits until sway shows it.
+    void retitle(std::int64_t conId, const std::string& title);
+    void destroy(std::int64_t conId);
+    // Runs a sway command (it names its window by con_id); true when every part succeeded.
+    bool run(const std::string& command);
+    // Every window the tree shows now, in no particular order.
+    std::vector<Seen> all();
+    // The window as the tree shows it now; nullopt when it is gone.
+    std::optional<Seen> seen(std::int64_t conId);
+    // Waits (bounded) until the window's state (nullopt: gone) satisfies done; false on
+    // timeout.
+    bool waitFor(std::int64_t conId, const std::function<bool(const std::optional<Seen>&)>& done,
+                 int timeoutMs = 10000);
+    // Whether the client has taken the size sway gives it (window_rect), asked of the
+    // client itself (Wayland) or of the X server (XWayland).
+    bool clientFollows(std::int64_t conId);
+    // Makes the program that owns the window stop answering (its other windows stop too);
+    // later windows come from a fresh program.
+    void hang(std::int64_t conId);
+    // Destroys every window made so far.
+    void clear();
+
+    static std::string con(std::int64_t conId) { return "[con_id=" + std::to_string(conId) + "] "; }
+
+private:
+    std::shared_ptr<Client> client(Kind kind);
+    std::set<std::int64_t> viewIds();
+
+    winsys::sway::Ipc ipc_;
+    std::shared_ptr<Client> wayland_, xwayland_;
+    struct Made {
+        Kind kind;
+        std::shared_ptr<Client> client;
+        std::string id; // the client's own name for it
+    };
+    std::map<std::int64_t, Made> made_;
+    xcb_connection_t* x_ = nullptr;
+};
+
+// Percent-escapes every byte that is not a letter or digit, for the clients' protocol.
+std::string escape(const std::string& text);
+
+} // namespace swaytest

@@ -1,0 +1,146 @@
+// sway_ipc.cpp: the i3-ipc framing ("i3-ipc", u32 length, u32 type, payload) over a Unix socket.
+#include "sway_ipc.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace winsys::sway {
+
+namespace {
+constexpr char kMagic[] = {'i', '3', '-', 'i', 'p', 'c'};
+constexpr std::size_t kHeader = sizeof kMagic + 8;
+// A tree of thousands of windows is a few megabytes; anything far beyond is no reply of sway's.
+constexpr std::uint32_t kMaxReply = 256u << 20;
+
+using Clock = std::chrono::steady_clock;
+
+int remainingMs(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits for the socket to be ready for events; false on timeout, hang-up or error.
+bool await(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int n = ::poll(&p, 1, remainingMs(deadline));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        return (p.revents & events) != 0;
+    }
+}
+
+bool writeAll(int fd, const char* data, std::size_t size, Clock::time_point deadline) {
+    while (size > 0) {
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!await(fd, POLLOUT, deadline)) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readAll(int fd, char* data, std::size_t size, Clock::time_point deadline) {
+    while (size > 0) {
+        const ssize_t n = ::recv(fd, data, size, 0);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            return false; // sway closed the connection
+        } else if (errno == EINTR) {
+            continue;
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!await(fd, POLLIN, deadline)) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+Ipc::~Ipc() {
+    close();
+}
+
+void Ipc::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool Ipc::connect(const std::string& path, std::string* error) {
+    close();
+    path_ = path;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path) {
+        if (error) *error = "The sway IPC socket path is empty or too long.";
+        return false;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        if (error) *error = std::string("No socket for sway's IPC: ") + std::strerror(errno) + ".";
+        return false;
+    }
+    // A local connect completes at once or fails at once; it does not block.
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (error) *error = "sway does not answer on " + path + ": " + std::strerror(errno) + ".";
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+bool Ipc::call(Message type, const std::string& payload, std::string& reply, int timeoutMs) {
+    if (fd_ < 0 && (path_.empty() || !connect(path_, nullptr))) return false;
+    if (payload.size() > kMaxReply) return false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    ++roundTrips_;
+
+    std::string message(kMagic, sizeof kMagic);
+    const auto length = static_cast<std::uint32_t>(payload.size());
+    const auto code = static_cast<std::uint32_t>(type);
+    message.append(reinterpret_cast<const char*>(&length), 4);
+    message.append(reinterpret_cast<const char*>(&code), 4);
+    message += payload;
+    char header[kHeader];
+    if (!writeAll(fd_, message.data(), message.size(), deadline) ||
+        !readAll(fd_, header, kHeader, deadline) ||
+        std::memcmp(header, kMagic, sizeof kMagic) != 0) {
+        close();
+        return false;
+    }
+    std::uint32_t replyLength = 0, replyType = 0;
+    std::memcpy(&replyLength, header + sizeof kMagic, 4);
+    std::memcpy(&replyType, header + sizeof kMagic + 4, 4);
+    // Only requests are sent and nothing is subscribed, so the next message is this reply.
+    if (replyType != code || replyLength > kMaxReply) {
+        close();
+        return false;
+    }
+    reply.resize(replyLength);
+    if (!readAll(fd_, reply.data(), replyLength, deadline)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+} // namespace winsys::sway

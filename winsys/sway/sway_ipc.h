@@ -1,0 +1,38 @@
+// sway_ipc.h: one connection to sway's IPC socket: framed requests and replies with a deadline.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace winsys::sway {
+
+// The message types of sway's IPC this backend uses.
+enum class Message : std::uint32_t { RunCommand = 0, GetTree = 4, GetVersion = 7 };
+
+class Ipc {
+public:
+    Ipc() = default;
+    ~Ipc();
+    Ipc(const Ipc&) = delete;
+    Ipc& operator=(const Ipc&) = delete;
+
+    // Connects to the socket at path; false (and a sentence in error) when nothing answers.
+    bool connect(const std::string& path, std::string* error);
+    // Sends one request and reads its reply within timeoutMs. A failure or a late reply
+    // closes the connection (its stream can no longer be trusted); the next call reconnects.
+    bool call(Message type, const std::string& payload, std::string& reply, int timeoutMs);
+    // True after connect() succeeded and before a failure closed the connection.
+    bool connected() const { return fd_ >= 0; }
+    const std::string& path() const { return path_; }
+    // Requests sent that waited for a reply, successful or not.
+    std::uint64_t roundTrips() const { return roundTrips_; }
+
+private:
+    void close();
+
+    std::string path_;
+    int fd_ = -1;
+    std::uint64_t roundTrips_ = 0;
+};
+
+} // namespace winsys::sway
