@@ -1,0 +1,82 @@
+// kwin_refresh.cpp: list refresh and resize times over the KWin backend, at chosen window counts.
+//
+//   bench_kwin_refresh KWIN_TESTWINDOW COUNT...   (inside tools/kwin-session)
+//
+// For each count, adds Wayland-native windows up to it, then prints the median and the range
+// of 21 refreshes through the list's own filter, the round trips of one refresh, and the
+// median of 11 resizes that wait until KWin reads the new frame back.
+#include "list_filter.h"
+#include "tests/wayland/kwin_client.h"
+#include "winsys/kwin/kwin_backend.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+double millisecondsOf(const std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_kwin_refresh KWIN_TESTWINDOW COUNT...\n");
+        return 2;
+    }
+    std::string error;
+    auto opened = winsys::kwin::KWinBackend::open(&error);
+    if (!opened) {
+        std::fprintf(stderr, "bench_kwin_refresh: %s\n", error.c_str());
+        return 1;
+    }
+    auto& backend = static_cast<winsys::kwin::KWinBackend&>(winsys::install(std::move(opened)));
+    kwintest::Client windows(argv[1]);
+    int made = 0;
+    for (int a = 2; a < argc; ++a) {
+        const int count = std::atoi(argv[a]);
+        for (; made < count; ++made)
+            windows.ok("create title=bench%20" + std::to_string(made) + " appid=bench w=200 h=120");
+
+        std::vector<double> times;
+        std::size_t listed = 0;
+        std::uint64_t trips = 0;
+        for (int i = 0; i < 21; ++i) {
+            std::vector<std::string> titles;
+            const auto before = backend.roundTrips();
+            const auto start = std::chrono::steady_clock::now();
+            winsys::EnumWindows(bench::listFilter, reinterpret_cast<std::intptr_t>(&titles));
+            times.push_back(millisecondsOf(std::chrono::steady_clock::now() - start));
+            listed = titles.size();
+            trips = backend.roundTrips() - before;
+        }
+
+        const winsys::Handle target = winsys::FindWindowA(nullptr, "bench 0");
+        winsys::Rect r;
+        winsys::GetWindowRect(target, &r);
+        std::vector<double> resizes;
+        for (int i = 0; i < 11; ++i) {
+            const int width = 300 + 10 * (i % 2);
+            const auto start = std::chrono::steady_clock::now();
+            winsys::MoveWindow(target, r.Left, r.Top, width, 250, true);
+            resizes.push_back(millisecondsOf(std::chrono::steady_clock::now() - start));
+        }
+        std::printf("windows %d listed %zu refresh_median_ms %.2f refresh_min_ms %.2f "
+                    "refresh_max_ms %.2f round_trips %llu resize_median_ms %.2f unsettled %llu\n",
+                    count, listed, median(times), *std::min_element(times.begin(), times.end()),
+                    *std::max_element(times.begin(), times.end()),
+                    static_cast<unsigned long long>(trips), median(resizes),
+                    static_cast<unsigned long long>(backend.unsettled()));
+        std::fflush(stdout);
+    }
+    winsys::install(nullptr);
+    return 0;
+}
