@@ -101,8 +101,11 @@ void command(const std::string& line) {
     }
     Window* w = words.size() > 1 ? find(words[1]) : nullptr;
     if (!w) return answer("error no such window");
-    if (verb == "title" && words.size() > 2) {
-        w->setTitle(QString::fromStdString(unescape(words[2])));
+    if (verb == "title") {
+        // Qt puts the program's name in place of an empty title; a blank one KWin trims to
+        // the empty caption asked for.
+        const std::string title = words.size() > 2 ? unescape(words[2]) : "";
+        w->setTitle(QString::fromStdString(title.empty() ? " " : title));
     } else if (verb == "minimise") {
         w->showMinimized();
     } else if (verb == "hide") {

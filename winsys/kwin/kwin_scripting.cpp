@@ -4,6 +4,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -147,9 +148,11 @@ int BusCallbacks::answer(sd_bus_message* m, void* userdata, sd_bus_error*) {
     const char* text = nullptr;
     if (sd_bus_message_read(m, "s", &text) < 0 || !text)
         return sd_bus_reply_method_errorf(m, SD_BUS_ERROR_INVALID_ARGS, "one string expected");
+    if (getenv("TOLV_DEBUG") && !json::parse(text)) fprintf(stderr, "DEBUG unparsed %s\n", text);
     if (auto answer = json::parse(text); answer && self->each_ && !self->done_) {
         const json::Value* run = answer->get("run");
         const json::Value* value = answer->get("value");
+        if (getenv("TOLV_DEBUG") && !(run && run->number == static_cast<double>(self->current_))) fprintf(stderr, "DEBUG answer for %f while %llu\n", run ? run->number : -1.0, (unsigned long long)self->current_);
         if (run && value && run->kind == json::Value::Kind::Number &&
             run->number == static_cast<double>(self->current_))
             self->done_ = (*self->each_)(*value);
@@ -173,11 +176,10 @@ bool Scripting::call(const char* path, const char* interface, const char* member
     return r >= 0;
 }
 
-void Scripting::stop(int id) {
-    // Stopping unloads the script and drops its signal connections; nothing waits for it.
-    const std::string path = "/" + std::to_string(id);
-    sd_bus_call_method_async(bus_, nullptr, kKWin, path.c_str(), "org.kde.kwin.Script", "stop",
-                             nullptr, nullptr, "");
+void Scripting::unload(const std::string& name) {
+    // Unloading drops the script's signal connections; nothing waits for it.
+    sd_bus_call_method_async(bus_, nullptr, kKWin, "/Scripting", "org.kde.kwin.Scripting",
+                             "unloadScript", nullptr, nullptr, "s", name.c_str());
     sd_bus_flush(bus_);
 }
 
@@ -187,7 +189,10 @@ bool Scripting::run(const std::string& body, const std::string& input,
     // The caller's input must be data, never code.
     if (!json::parse(input)) return false;
 
-    const std::uint64_t number = ++sequence_;
+    // Numbered across the process: KWin refuses a script whose name is still loaded, and
+    // a stopped one stays loaded until KWin gets round to deleting it.
+    static std::atomic<std::uint64_t> sequence{0};
+    const std::uint64_t number = ++sequence;
     const std::string name =
         "tolvarinsketta-" + std::to_string(getpid()) + "-" + std::to_string(number);
     const std::string file = runtimeDir_ + "/" + name + ".js";
@@ -219,9 +224,11 @@ bool Scripting::run(const std::string& body, const std::string& input,
         sd_bus_message_unref(reply);
         reply = nullptr;
     }
+    // Started through the scripting object rather than the script's own object path: KWin
+    // numbers scripts by how many are loaded, so a number can name an older script that is
+    // still being unloaded. Starting runs only the scripts that do not run yet: this one.
     if (id >= 0) {
-        const std::string path = "/" + std::to_string(id);
-        if (call(path.c_str(), "org.kde.kwin.Script", "run", nullptr, "")) {
+        if (call("/Scripting", "org.kde.kwin.Scripting", "start", nullptr, "")) {
             const std::uint64_t deadline = nowUs() + static_cast<std::uint64_t>(timeoutMs) * 1000;
             ++roundTrips_;
             while (dispatch() && !done_ && !gone_) {
@@ -233,9 +240,10 @@ bool Scripting::run(const std::string& body, const std::string& input,
                 }
             }
         }
-        if (!gone_) stop(id);
+        if (!gone_) unload(name);
     }
     ::unlink(file.c_str());
+    if (getenv("TOLV_DEBUG") && !done_) fprintf(stderr, "DEBUG run %llu id %d gone %d\n", (unsigned long long)number, id, gone_);
     const bool ok = done_;
     each_ = nullptr;
     current_ = 0;

@@ -50,7 +50,7 @@ private:
     friend struct BusCallbacks;
     bool call(const char* path, const char* interface, const char* member, sd_bus_message** reply,
               const char* types, ...);
-    void stop(int id);
+    void unload(const std::string& name);
     bool dispatch();
 
     sd_bus* bus_ = nullptr;
@@ -62,7 +62,6 @@ private:
     bool gone_ = false;
     std::uint64_t roundTrips_ = 0;
     std::uint64_t refused_ = 0;
-    std::uint64_t sequence_ = 0;
 
     // The run in progress: its number, and where its answers go.
     std::uint64_t current_ = 0;
