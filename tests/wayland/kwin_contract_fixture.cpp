@@ -1,5 +1,6 @@
-// kwin_contract_fixture.cpp: the contract suite's windows in a headless KWin session: Wayland-native
-// ones from kwin_testwindow, or XWayland ones from testclient (KWIN_CONTRACT_WINDOWS=x11).
+// kwin_contract_fixture.cpp: the contract suite's windows in a headless KWin session:
+// Wayland-native ones from kwin_testwindow, or XWayland ones from testclient
+// (KWIN_CONTRACT_WINDOWS=x11).
 //
 // Runs inside tools/kwin-session. Windows are found, placed, minimised, raised and read back
 // through the tests' own KWin scripts (kwin_probe.h), never through the backend.
@@ -45,17 +46,18 @@ public:
         const int w = winsys::widthOf(spec.frame), h = winsys::heightOf(spec.frame);
         std::string window;
         if (xwayland()) {
-            window = std::to_string(client_.ok("create name=" + kwintest::escape(mark) +
-                                               " instance=contract class=" +
-                                               kwintest::escape(spec.className) + " w=" +
-                                               std::to_string(w) + " h=" + std::to_string(h))
-                                        .at(0));
+            window = std::to_string(
+                client_
+                    .ok("create name=" + kwintest::escape(mark) +
+                        " instance=contract class=" + kwintest::escape(spec.className) +
+                        " w=" + std::to_string(w) + " h=" + std::to_string(h))
+                    .at(0));
             client_.ok("settle");
         } else {
-            window = std::to_string(client_.ok("create title=" + kwintest::escape(mark) +
-                                               " appid=" + kwintest::escape(spec.className) +
-                                               " w=" + std::to_string(w) +
-                                               " h=" + std::to_string(h))
+            window = std::to_string(client_
+                                        .ok("create title=" + kwintest::escape(mark) +
+                                            " appid=" + kwintest::escape(spec.className) +
+                                            " w=" + std::to_string(w) + " h=" + std::to_string(h))
                                         .at(0));
         }
         std::optional<kwintest::Probe::Facts> facts;

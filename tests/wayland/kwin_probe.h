@@ -59,22 +59,23 @@ public:
 
 private:
     std::optional<Facts> facts(const std::string& test, const std::string& input) {
-        const std::string body = "var list = workspace.clientList(); var found = null;\n"
-                                 "var highest = -1;\n"
-                                 "for (var i = 0; i < list.length; ++i) {\n"
-                                 "    var w = list[i];\n"
-                                 "    if (w.stackingOrder > highest) highest = w.stackingOrder;\n"
-                                 "    if (" +
-                                 test +
-                                 ") found = w;\n"
-                                 "}\n"
-                                 "if (found === null) { answer(null); } else {\n"
-                                 "    var g = found.frameGeometry;\n"
-                                 "    answer({id: String(found.internalId), caption: found.caption,\n"
-                                 "            minimized: found.minimized, x: g.x, y: g.y,\n"
-                                 "            width: g.width, height: g.height,\n"
-                                 "            top: found.stackingOrder === highest});\n"
-                                 "}\n";
+        const std::string body =
+            "var list = workspace.clientList(); var found = null;\n"
+            "var highest = -1;\n"
+            "for (var i = 0; i < list.length; ++i) {\n"
+            "    var w = list[i];\n"
+            "    if (w.stackingOrder > highest) highest = w.stackingOrder;\n"
+            "    if (" +
+            test +
+            ") found = w;\n"
+            "}\n"
+            "if (found === null) { answer(null); } else {\n"
+            "    var g = found.frameGeometry;\n"
+            "    answer({id: String(found.internalId), caption: found.caption,\n"
+            "            minimized: found.minimized, x: g.x, y: g.y,\n"
+            "            width: g.width, height: g.height,\n"
+            "            top: found.stackingOrder === highest});\n"
+            "}\n";
         std::optional<Facts> out;
         s_->run(
             body, input,
@@ -96,10 +97,10 @@ private:
     }
 
     void act(const std::string& statement, const std::string& id, const winsys::Rect& r) {
-        const std::string input =
-            "{\"id\": " + quote(id) + ", \"x\": " + std::to_string(r.Left) +
-            ", \"y\": " + std::to_string(r.Top) + ", \"width\": " + std::to_string(r.Right - r.Left) +
-            ", \"height\": " + std::to_string(r.Bottom - r.Top) + "}";
+        const std::string input = "{\"id\": " + quote(id) + ", \"x\": " + std::to_string(r.Left) +
+                                  ", \"y\": " + std::to_string(r.Top) +
+                                  ", \"width\": " + std::to_string(r.Right - r.Left) +
+                                  ", \"height\": " + std::to_string(r.Bottom - r.Top) + "}";
         const std::string body = "var list = workspace.clientList();\n"
                                  "for (var i = 0; i < list.length; ++i) {\n"
                                  "    var w = list[i];\n"
@@ -108,7 +109,8 @@ private:
                                  " }\n"
                                  "}\n"
                                  "answer(true);\n";
-        s_->run(body, input, [](const Value&) { return true; }, 5000);
+        s_->run(
+            body, input, [](const Value&) { return true; }, 5000);
     }
 
     std::unique_ptr<winsys::kwin::Scripting> s_;

@@ -21,7 +21,8 @@ for (var i = 0; i < list.length; ++i) {
     out.push({id: String(w.internalId), caption: String(w.caption),
               resourceClass: String(w.resourceClass), minimized: !!w.minimized,
               hidden: !!w.hidden, shell: !!(w.desktopWindow || w.dock),
-              x: g.x, y: g.y, width: g.width, height: g.height, stacking: w.stackingOrder});
+              x: g.x, y: g.y, width: g.width, height: g.height, stacking: w.stackingOrder,
+              x11: w.windowId ? w.windowId : 0});
 }
 answer(out);
 )js";
@@ -112,9 +113,11 @@ void removeDuplicateMarks(std::vector<KWinBackend::Window>& windows) {
     std::unordered_set<std::string> plain;
     for (const auto& w : windows) {
         bool marked = false;
-        if (markAt(w.caption, marked) == std::string::npos) plain.insert(w.caption);
+        if (w.exactCaption || markAt(w.caption, marked) == std::string::npos)
+            plain.insert(w.caption);
     }
     for (auto& w : windows) {
+        if (w.exactCaption) continue;
         bool marked = false;
         const std::size_t at = markAt(w.caption, marked);
         if (at == std::string::npos) continue;
@@ -124,8 +127,8 @@ void removeDuplicateMarks(std::vector<KWinBackend::Window>& windows) {
 }
 
 std::string classOf(const std::string& resourceClass) {
-    // Qt names a Wayland window by the desktop file; KWin lower-cases X11 classes.
-    if (resourceClass == kOwnAppId || resourceClass == "thauptform") return "THauptform";
+    // Qt names a Wayland window by its desktop file; on XWayland the X11 class is read as set.
+    if (resourceClass == kOwnAppId) return "THauptform";
     return resourceClass;
 }
 
@@ -167,6 +170,8 @@ bool KWinBackend::snapshot(std::vector<Window>& out) {
                 w.shell = item.flag("shell");
                 w.frame = rectOf(item);
                 w.stacking = item.num("stacking");
+                const double x11 = item.num("x11");
+                if (x11 > 0 && x11 <= 4294967295.0) w.x11 = static_cast<std::uint32_t>(x11);
                 out.push_back(std::move(w));
             }
             answered = true;
@@ -175,6 +180,17 @@ bool KWinBackend::snapshot(std::vector<Window>& out) {
         scriptTimeoutMs_);
     std::stable_sort(out.begin(), out.end(),
                      [](const Window& a, const Window& b) { return a.stacking > b.stacking; });
+    std::vector<std::uint32_t> x11;
+    for (const Window& w : out)
+        x11.push_back(w.x11);
+    const auto names = xwayland_.read(x11);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (names[i].hasTitle) {
+            out[i].caption = names[i].title;
+            out[i].exactCaption = true;
+        }
+        if (names[i].hasClass) out[i].resourceClass = names[i].className;
+    }
     removeDuplicateMarks(out);
     return answered;
 }

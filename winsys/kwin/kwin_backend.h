@@ -4,6 +4,7 @@
 
 #include "kwin_scripting.h"
 #include "winsys/winsys.h"
+#include "xwayland_names.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,7 +41,7 @@ public:
     // True once KWin has gone; every operation then answers as if no window existed.
     bool gone() const { return scripting_->gone(); }
     // Blocking waits for the bus since open, and how often a resize did not read back.
-    std::uint64_t roundTrips() const { return scripting_->roundTrips(); }
+    std::uint64_t roundTrips() const { return scripting_->roundTrips() + xwayland_.roundTrips(); }
     std::uint64_t unsettled() const { return unsettled_; }
     // For a start-up that watches KWin between operations: the bus and a non-blocking read.
     int fd() const { return scripting_->fd(); }
@@ -50,7 +51,9 @@ public:
     struct Window {
         std::string id; // KWin's internalId
         std::string caption;
+        bool exactCaption = false; // read from the X server, not KWin's
         std::string resourceClass;
+        std::uint32_t x11 = 0; // the X11 window id of an XWayland window
         bool minimized = false;
         bool hidden = false;
         bool shell = false; // the desktop or a dock, which belong to the desktop shell
@@ -69,6 +72,7 @@ private:
     const std::string* idOf(Handle window) const;
 
     std::unique_ptr<Scripting> scripting_;
+    XWaylandNames xwayland_;
     std::unordered_map<std::string, Handle> handles_;
     std::vector<std::string> ids_; // ids_[handle - 1]
     int scriptTimeoutMs_ = 2000;

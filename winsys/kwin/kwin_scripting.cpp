@@ -148,11 +148,9 @@ int BusCallbacks::answer(sd_bus_message* m, void* userdata, sd_bus_error*) {
     const char* text = nullptr;
     if (sd_bus_message_read(m, "s", &text) < 0 || !text)
         return sd_bus_reply_method_errorf(m, SD_BUS_ERROR_INVALID_ARGS, "one string expected");
-    if (getenv("TOLV_DEBUG") && !json::parse(text)) fprintf(stderr, "DEBUG unparsed %s\n", text);
     if (auto answer = json::parse(text); answer && self->each_ && !self->done_) {
         const json::Value* run = answer->get("run");
         const json::Value* value = answer->get("value");
-        if (getenv("TOLV_DEBUG") && !(run && run->number == static_cast<double>(self->current_))) fprintf(stderr, "DEBUG answer for %f while %llu\n", run ? run->number : -1.0, (unsigned long long)self->current_);
         if (run && value && run->kind == json::Value::Kind::Number &&
             run->number == static_cast<double>(self->current_))
             self->done_ = (*self->each_)(*value);
@@ -243,7 +241,6 @@ bool Scripting::run(const std::string& body, const std::string& input,
         if (!gone_) unload(name);
     }
     ::unlink(file.c_str());
-    if (getenv("TOLV_DEBUG") && !done_) fprintf(stderr, "DEBUG run %llu id %d gone %d\n", (unsigned long long)number, id, gone_);
     const bool ok = done_;
     each_ = nullptr;
     current_ = 0;
