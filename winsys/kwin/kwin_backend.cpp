@@ -110,19 +110,16 @@ void removeDuplicateMarks(std::vector<KWinBackend::Window>& windows) {
     // KWin numbers a caption only while another window has the same one; X11 windows get an
     // invisible mark after the number, Wayland windows none, so there the other window is
     // the evidence that the number is KWin's and not the program's.
-    std::unordered_set<std::string> plain;
-    for (const auto& w : windows) {
-        bool marked = false;
-        if (w.exactCaption || markAt(w.caption, marked) == std::string::npos)
-            plain.insert(w.caption);
-    }
+    std::unordered_set<std::string> shown;
+    for (const auto& w : windows)
+        shown.insert(w.caption);
     for (auto& w : windows) {
         if (w.exactCaption) continue;
         bool marked = false;
         const std::size_t at = markAt(w.caption, marked);
         if (at == std::string::npos) continue;
         std::string base = w.caption.substr(0, at);
-        if (marked || plain.count(base)) w.caption = std::move(base);
+        if (marked || shown.count(base)) w.caption = std::move(base);
     }
 }
 

@@ -158,13 +158,19 @@ int BusCallbacks::answer(sd_bus_message* m, void* userdata, sd_bus_error*) {
     return sd_bus_reply_method_return(m, "");
 }
 
-bool Scripting::call(const char* path, const char* interface, const char* member,
-                     sd_bus_message** reply, const char* types, ...) {
+bool Scripting::call(std::uint64_t timeoutUs, const char* path, const char* interface,
+                     const char* member, sd_bus_message** reply, const char* types, ...) {
+    sd_bus_message* m = nullptr;
+    int r = sd_bus_message_new_method_call(bus_, &m, kKWin, path, interface, member);
+    if (r >= 0) {
+        va_list ap;
+        va_start(ap, types);
+        r = sd_bus_message_appendv(m, types, ap);
+        va_end(ap);
+    }
     sd_bus_error e = SD_BUS_ERROR_NULL;
-    va_list ap;
-    va_start(ap, types);
-    const int r = sd_bus_call_methodv(bus_, kKWin, path, interface, member, &e, reply, types, ap);
-    va_end(ap);
+    if (r >= 0) r = sd_bus_call(bus_, m, timeoutUs, &e, reply);
+    sd_bus_message_unref(m);
     ++roundTrips_;
     const bool lost = r < 0 && (sd_bus_error_has_name(&e, SD_BUS_ERROR_SERVICE_UNKNOWN) ||
                                 sd_bus_error_has_name(&e, SD_BUS_ERROR_NAME_HAS_NO_OWNER) ||
@@ -213,10 +219,17 @@ bool Scripting::run(const std::string& body, const std::string& input,
     current_ = number;
     each_ = &each;
     done_ = false;
+    // One bound for the whole run, calls included: a KWin that stops answering cannot
+    // hold the utility longer than that.
+    const std::uint64_t deadline = nowUs() + static_cast<std::uint64_t>(timeoutMs) * 1000;
+    auto left = [&] {
+        const std::uint64_t now = nowUs();
+        return now < deadline ? deadline - now : 1;
+    };
     int id = -1;
     sd_bus_message* reply = nullptr;
-    if (call("/Scripting", "org.kde.kwin.Scripting", "loadScript", &reply, "ss", file.c_str(),
-             name.c_str())) {
+    if (call(left(), "/Scripting", "org.kde.kwin.Scripting", "loadScript", &reply, "ss",
+             file.c_str(), name.c_str())) {
         std::int32_t loaded = -1;
         if (sd_bus_message_read(reply, "i", &loaded) >= 0) id = loaded;
         sd_bus_message_unref(reply);
@@ -226,8 +239,7 @@ bool Scripting::run(const std::string& body, const std::string& input,
     // numbers scripts by how many are loaded, so a number can name an older script that is
     // still being unloaded. Starting runs only the scripts that do not run yet: this one.
     if (id >= 0) {
-        if (call("/Scripting", "org.kde.kwin.Scripting", "start", nullptr, "")) {
-            const std::uint64_t deadline = nowUs() + static_cast<std::uint64_t>(timeoutMs) * 1000;
+        if (call(left(), "/Scripting", "org.kde.kwin.Scripting", "start", nullptr, "")) {
             ++roundTrips_;
             while (dispatch() && !done_ && !gone_) {
                 const std::uint64_t now = nowUs();
@@ -238,8 +250,9 @@ bool Scripting::run(const std::string& body, const std::string& input,
                 }
             }
         }
-        if (!gone_) unload(name);
     }
+    // Also after a load that timed out: KWin may have loaded it after all.
+    if (!gone_) unload(name);
     ::unlink(file.c_str());
     const bool ok = done_;
     each_ = nullptr;

@@ -42,14 +42,16 @@ public:
     // How many times a script run has blocked for the bus since open; a run counts each
     // method call it waits for and the wait for its answers.
     std::uint64_t roundTrips() const { return roundTrips_; }
+    // Our connection's unique name on the bus, which KWin's scripts call.
+    const std::string& service() const { return service_; }
     // Answers refused because they came from another connection than KWin's.
     std::uint64_t refused() const { return refused_; }
 
 private:
     Scripting() = default;
     friend struct BusCallbacks;
-    bool call(const char* path, const char* interface, const char* member, sd_bus_message** reply,
-              const char* types, ...);
+    bool call(std::uint64_t timeoutUs, const char* path, const char* interface, const char* member,
+              sd_bus_message** reply, const char* types, ...);
     void unload(const std::string& name);
     bool dispatch();
 
