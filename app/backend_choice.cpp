@@ -22,7 +22,7 @@ std::unique_ptr<winsys::Backend> openX11(std::string* error) {
     if (!isSet("DISPLAY")) {
         *error = onWayland()
                      ? "this Wayland session offers no X11 display (DISPLAY is not set) and "
-                       "no window interface the utility knows (KWin, sway); elsewhere it works "
+                       "no window interface the utility knows (KWin's); elsewhere it works "
                        "with X11 windows only, through XWayland where the session provides it."
                      : "no X display (DISPLAY is not set).";
         return nullptr;
