@@ -45,7 +45,7 @@ struct Candidate {
 // name is the test for a KDE Plasma Wayland session: it answers there whatever the desktop
 // variables say, and opening the backend is asking it.
 const Candidate kCandidates[] = {
-    {"kwin", onWayland, "wayland", openKWin},
+    {"kwin", onWayland, "wayland;xcb", openKWin},
     {"x11", [] { return true; }, "xcb", openX11},
 };
 

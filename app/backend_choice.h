@@ -7,8 +7,8 @@
 #include <string>
 
 struct BackendChoice {
-    std::string name;                         // "kwin", "sway" or "x11"
-    const char* qtPlatform = "xcb";           // Qt's platform plugin for the utility's window
+    std::string name;               // "kwin", "sway" or "x11"
+    const char* qtPlatform = "xcb"; // Qt's platform plugins for the utility's window, in order
     std::unique_ptr<winsys::Backend> backend; // null when none could be opened
     std::string error;                        // why, when backend is null
 };
