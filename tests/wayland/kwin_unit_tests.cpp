@@ -86,6 +86,10 @@ struct MarkCase {
     std::vector<std::string> expected; // as the programs set them
 };
 
+void PrintTo(const MarkCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class DuplicateMarks : public ::testing::TestWithParam<MarkCase> {};
 
 TEST_P(DuplicateMarks, AreTakenOffOnlyWhereKWinPutThem) {
