@@ -272,6 +272,10 @@ bool KWinBackend::frame(Handle window, Rect& out) {
 bool KWinBackend::moveResize(Handle window, int x, int y, int width, int height, bool) {
     const std::string* id = idOf(window);
     if (!id) return false;
+    // As on X11, there are no empty or negative frames; KWin keeps a frame at least as large
+    // as its decoration, and the wait below then ends at its bound.
+    width = std::max(width, 1);
+    height = std::max(height, 1);
     const Rect want{x, y, farEdge(x, width), farEdge(y, height)};
     const std::string input = "{\"id\": " + json::quote(*id) + ", \"x\": " + std::to_string(x) +
                               ", \"y\": " + std::to_string(y) +
