@@ -2,6 +2,7 @@
 // to one line at a time.
 #pragma once
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -49,6 +50,7 @@ public:
         out_ = fdopen(fromChild[0], "r");
     }
     ~Client() {
+        kill(pid_, SIGCONT); // in case a test froze it
         std::fputs("quit\n", in_);
         std::fclose(in_);
         std::fclose(out_);
@@ -76,6 +78,8 @@ public:
             ids.push_back(id);
         return ids;
     }
+
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;

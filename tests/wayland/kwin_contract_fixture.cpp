@@ -3,13 +3,15 @@
 // (KWIN_CONTRACT_WINDOWS=x11).
 //
 // Runs inside tools/kwin-session. Windows are found, placed, minimised, raised and read back
-// through the tests' own KWin scripts (kwin_probe.h), never through the backend.
+// through the tests' own KWin scripts (kwin_probe.h), never through the backend. Each
+// Wayland window has a helper process of its own, so that one can be frozen alone.
 #include "kwin_client.h"
 #include "kwin_probe.h"
 #include "tests/contract/contract.h"
 
 #include "winsys/kwin/kwin_backend.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
@@ -26,7 +28,9 @@ bool xwayland() {
 
 class KWinContractDesktop final : public contract::ContractDesktop {
 public:
-    KWinContractDesktop() : client_(xwayland() ? TESTCLIENT_PATH : KWIN_TESTWINDOW_PATH) {}
+    KWinContractDesktop() {
+        if (xwayland()) x11_ = std::make_shared<kwintest::Client>(TESTCLIENT_PATH);
+    }
 
     std::string name() const override { return xwayland() ? "kwin xwayland" : "kwin wayland"; }
 
@@ -45,26 +49,29 @@ public:
         const std::string mark = "contract mark " + std::to_string(++made_);
         const int w = winsys::widthOf(spec.frame), h = winsys::heightOf(spec.frame);
         std::string window;
+        std::shared_ptr<kwintest::Client> client;
         if (xwayland()) {
+            client = x11_;
             window = std::to_string(
-                client_
-                    .ok("create name=" + kwintest::escape(mark) +
-                        " instance=contract class=" + kwintest::escape(spec.className) +
-                        " w=" + std::to_string(w) + " h=" + std::to_string(h))
+                client
+                    ->ok("create name=" + kwintest::escape(mark) +
+                         " instance=contract class=" + kwintest::escape(spec.className) +
+                         " w=" + std::to_string(w) + " h=" + std::to_string(h))
                     .at(0));
-            client_.ok("settle");
+            client->ok("settle");
         } else {
-            window = std::to_string(client_
-                                        .ok("create title=" + kwintest::escape(mark) +
-                                            " appid=" + kwintest::escape(spec.className) +
-                                            " w=" + std::to_string(w) + " h=" + std::to_string(h))
+            client = std::make_shared<kwintest::Client>(KWIN_TESTWINDOW_PATH);
+            window = std::to_string(client
+                                        ->ok("create title=" + kwintest::escape(mark) +
+                                             " appid=" + kwintest::escape(spec.className) +
+                                             " w=" + std::to_string(w) + " h=" + std::to_string(h))
                                         .at(0));
         }
         std::optional<kwintest::Probe::Facts> facts;
         if (!kwintest::Probe::waitFor([&] { return (facts = probe_.byCaption(mark)).has_value(); }))
             throw std::runtime_error("KWin never managed the window " + mark);
         const std::string id = facts->id;
-        client_.ok((xwayland() ? "set " + window + " name=" : "title " + window + " ") +
+        client->ok((xwayland() ? "set " + window + " name=" : "title " + window + " ") +
                    kwintest::escape(spec.title));
         probe_.setFrame(id, spec.frame);
         probe_.raise(id);
@@ -73,13 +80,13 @@ public:
             return facts && facts->caption != mark && facts->frame == spec.frame && facts->top;
         });
         const Handle handle = backend_->handleFor(id);
-        windows_[handle] = {window, id};
+        windows_[handle] = {client, window, id, false};
         return handle;
     }
 
     void minimise(Handle h) override {
         const auto& w = windows_.at(h);
-        client_.ok((xwayland() ? "iconify " : "minimise ") + w.client);
+        w.helper->ok((xwayland() ? "iconify " : "minimise ") + w.client);
         kwintest::Probe::waitFor([&] {
             const auto f = probe_.byId(w.kwinId);
             return f && f->minimized;
@@ -87,13 +94,14 @@ public:
     }
     void hide(Handle h) override {
         const auto& w = windows_.at(h);
-        client_.ok((xwayland() ? "unmap " : "hide ") + w.client);
+        w.helper->ok((xwayland() ? "unmap " : "hide ") + w.client);
         waitGone(w.kwinId);
     }
     void destroy(Handle h) override {
         const auto it = windows_.find(h);
         if (it == windows_.end()) return;
-        client_.ok("destroy " + it->second.client);
+        if (it->second.frozen) kill(it->second.helper->pid(), SIGCONT);
+        it->second.helper->ok("destroy " + it->second.client);
         waitGone(it->second.kwinId);
         windows_.erase(it);
     }
@@ -104,6 +112,14 @@ public:
             const auto f = probe_.byId(w.kwinId);
             return f && f->top;
         });
+    }
+    // Stops the Wayland window's helper process: it then takes no new size, answers no
+    // ping, and KWin alone still knows the window.
+    bool hang(Handle h) override {
+        if (xwayland()) return false;
+        auto& w = windows_.at(h);
+        w.frozen = kill(w.helper->pid(), SIGSTOP) == 0;
+        return w.frozen;
     }
     std::optional<Rect> frameByHand(Handle h) override {
         const auto it = windows_.find(h);
@@ -133,10 +149,12 @@ private:
     }
 
     struct Made {
+        std::shared_ptr<kwintest::Client> helper;
         std::string client; // the helper's number for it
         std::string kwinId;
+        bool frozen;
     };
-    kwintest::Client client_;
+    std::shared_ptr<kwintest::Client> x11_;
     kwintest::Probe probe_;
     winsys::kwin::KWinBackend* backend_ = nullptr;
     std::map<Handle, Made> windows_;
