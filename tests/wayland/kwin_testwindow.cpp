@@ -140,5 +140,7 @@ int main(int argc, char** argv) {
             command(line);
         }
     });
-    return app.exec();
+    const int status = app.exec();
+    windows.clear(); // while the connection to the compositor is still there
+    return status;
 }
