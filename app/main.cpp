@@ -3,6 +3,7 @@
 #include "backend_choice.h"
 #include "startup.h"
 #include "ui/Unit1.h"
+#include "ui/qt/qt_widget_set.h"
 #include "winsys/x11/x11_backend.h"
 
 #include <QApplication>
@@ -72,8 +73,10 @@ int main(int argc, char** argv) {
     fonts.wait();
     prepareApplication();
 
+    QtWidgetSet widgets;
+    installWidgetSet(&widgets);
     THauptform form;
-    setWindowClass(form);
-    form.show();
+    setWindowClass(*QtWidgetSet::window(form));
+    form.Show();
     return application.exec();
 }

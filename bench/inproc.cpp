@@ -4,8 +4,9 @@
 // Runs on the desktop in $DISPLAY. BENCH_RESIZE_WINDOW names the window BM_MoveWindow
 // resizes (skipped without it). The counters say, per iteration: round trips to the
 // server, windows listed, and MoveWindow waits that gave up.
-#include "list_filter.h"
+#include "headless_widgets.h"
 #include "ui/Unit1.h"
+#include "ui/qt/qt_widget_set.h"
 #include "winsys/x11/x11_backend.h"
 
 #include <QApplication>
@@ -20,6 +21,8 @@ namespace {
 
 winsys::x11::X11Backend* backend = nullptr;
 THauptform* form = nullptr;
+QtWidgetSet* qtWidgets = nullptr;
+bench::HeadlessWidgets headless;
 
 // Every benchmark sets all three counters, as the CSV report needs.
 void counters(benchmark::State& state, double roundTrips, double listed, double unsettled) {
@@ -28,30 +31,28 @@ void counters(benchmark::State& state, double roundTrips, double listed, double 
         state.counters[name] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
 }
 
-// EnumWindows with the list's rule; the titles land in a vector.
-void BM_Refresh(benchmark::State& state) {
-    std::vector<std::string> titles;
-    const auto before = backend->roundTrips();
-    std::size_t listed = 0;
-    for (auto _ : state) {
-        titles.clear();
-        winsys::EnumWindows(bench::listFilter, reinterpret_cast<std::intptr_t>(&titles));
-        listed += titles.size();
-    }
-    counters(state, static_cast<double>(backend->roundTrips() - before),
-             static_cast<double>(listed), 0);
-}
-
-// The list's own refresh: clears and refills THauptform's Qt list through FensterAufzaehlen.
-void BM_ListeAuffrischen(benchmark::State& state) {
+// The list's own refresh over a form whose controls draw nothing, or are drawn by Qt.
+void refreshes(benchmark::State& state, WidgetSet& widgets) {
+    installWidgetSet(&widgets);
+    THauptform owned;
+    form = &owned;
     const auto before = backend->roundTrips();
     std::size_t listed = 0;
     for (auto _ : state) {
         ListeAuffrischen();
-        listed += static_cast<std::size_t>(form->Fensterliste->count());
+        listed += static_cast<std::size_t>(form->Fensterliste.count());
     }
     counters(state, static_cast<double>(backend->roundTrips() - before),
              static_cast<double>(listed), 0);
+    form = nullptr;
+}
+
+void BM_Refresh(benchmark::State& state) {
+    refreshes(state, headless);
+}
+
+void BM_ListeAuffrischen(benchmark::State& state) {
+    refreshes(state, *qtWidgets);
 }
 
 // One resize until settled, alternating between two sizes so every call changes something.
@@ -94,9 +95,9 @@ int main(int argc, char** argv) {
     }
     backend = static_cast<winsys::x11::X11Backend*>(&winsys::install(std::move(opened)));
     QApplication application(argc, argv);
-    // Never shown: the list only needs to exist.
-    auto owned = std::make_unique<THauptform>();
-    form = owned.get();
+    // The forms are never shown: the list only needs to exist.
+    QtWidgetSet widgets;
+    qtWidgets = &widgets;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -6,7 +6,6 @@
 // window made by testclient), then prints the median and the range
 // of 21 refreshes through the list's own filter, the round trips of one refresh, and the
 // median of 11 resizes that wait until KWin reads the new frame back.
-#include "list_filter.h"
 #include "tests/wayland/kwin_client.h"
 #include "winsys/kwin/kwin_backend.h"
 
@@ -66,7 +65,7 @@ int main(int argc, char** argv) {
         // Until KWin manages every one of them.
         for (int wait = 0; wait < 1000; ++wait) {
             std::vector<std::string> titles;
-            winsys::EnumWindows(bench::listFilter, reinterpret_cast<std::intptr_t>(&titles));
+            winsys::EnumWindows(kwintest::listFilter, reinterpret_cast<std::intptr_t>(&titles));
             if (static_cast<int>(titles.size()) >= count) break;
         }
 
@@ -77,7 +76,7 @@ int main(int argc, char** argv) {
             std::vector<std::string> titles;
             const auto before = backend.roundTrips();
             const auto start = std::chrono::steady_clock::now();
-            winsys::EnumWindows(bench::listFilter, reinterpret_cast<std::intptr_t>(&titles));
+            winsys::EnumWindows(kwintest::listFilter, reinterpret_cast<std::intptr_t>(&titles));
             times.push_back(millisecondsOf(std::chrono::steady_clock::now() - start));
             listed = titles.size();
             trips = backend.roundTrips() - before;

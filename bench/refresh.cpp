@@ -1,9 +1,10 @@
-// refresh.cpp: one list refresh as a whole process, over the real X11 backend and the list's
-// filter.
+// refresh.cpp: one list refresh as a whole process: the real form over the X11 backend, drawn by
+// no toolkit.
 //
 //   bench_refresh            refresh once, print nothing (for hyperfine)
 //   bench_refresh --report   also print "listed N round_trips R" for that refresh
-#include "list_filter.h"
+#include "headless_widgets.h"
+#include "ui/Unit1.h"
 #include "winsys/x11/x11_backend.h"
 
 #include <cstdio>
@@ -18,11 +19,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto& backend = static_cast<winsys::x11::X11Backend&>(winsys::install(std::move(opened)));
-    std::vector<std::string> titles;
+    bench::HeadlessWidgets widgets;
+    installWidgetSet(&widgets);
     const auto before = backend.roundTrips();
-    if (!winsys::EnumWindows(bench::listFilter, reinterpret_cast<std::intptr_t>(&titles))) return 1;
+    // The creation handler refreshes the list once, with the real FensterAufzaehlen.
+    THauptform form;
     if (report)
-        std::printf("listed %zu round_trips %llu\n", titles.size(),
+        std::printf("listed %d round_trips %llu\n", form.Fensterliste.count(),
                     static_cast<unsigned long long>(backend.roundTrips() - before));
     return 0;
 }

@@ -4,6 +4,7 @@
 // The form's creation handler refreshes the list once (ListeAuffrischen with the real
 // FensterAufzaehlen); the form is never shown. --report prints "listed N round_trips R".
 #include "ui/Unit1.h"
+#include "ui/qt/qt_widget_set.h"
 #include "winsys/x11/x11_backend.h"
 
 #include <QApplication>
@@ -22,10 +23,12 @@ int main(int argc, char** argv) {
     }
     auto& backend = static_cast<winsys::x11::X11Backend&>(winsys::install(std::move(opened)));
     QApplication application(argc, argv);
+    QtWidgetSet widgets;
+    installWidgetSet(&widgets);
     const auto before = backend.roundTrips();
     THauptform form;
     if (report)
-        std::printf("listed %d round_trips %llu\n", form.Fensterliste->count(),
+        std::printf("listed %d round_trips %llu\n", form.Fensterliste.count(),
                     static_cast<unsigned long long>(backend.roundTrips() - before));
     return 0;
 }

@@ -1,9 +1,7 @@
 // Unit1.cpp: the main window's handlers and the module's procedures.
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
-#include "ui/controls/dialogs.h"
-#include "ui/controls/enter_clicks.h"
-#include "ui/controls/value_label.h"
+#include "ui/components/application.h"
 #include "ui/sizetext.h"
 
 #include <cstring>
@@ -17,9 +15,10 @@ constexpr int kTitelHoechstzahl = 255;
 constexpr int kKlassenHoechstzahl = 31;
 
 // The number in a size edit, or none for an empty edit; bad text raises ConversionError.
-std::optional<std::int32_t> eingabe(const QLineEdit* edit) {
-    if (edit->text().isEmpty()) return std::nullopt;
-    return sizeFromText(edit->text());
+std::optional<std::int32_t> eingabe(const TLabeledEdit& edit) {
+    const std::string text = edit.text();
+    if (text.empty()) return std::nullopt;
+    return sizeFromText(text);
 }
 
 // A size edit's number changes its dimension unless it is 0 or the size it already has.
@@ -28,32 +27,18 @@ bool aendert(const std::optional<std::int32_t>& neu, std::int32_t jetzt) {
 }
 } // namespace
 
-THauptform::THauptform(QWidget* parent) : QWidget(parent) {
+THauptform::THauptform() : TForm(THauptformLayout) {
     Hauptform = this;
     try {
-        installValueLabelAccessibility();
-        setupUi(this);
-        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                       Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                       Qt::WindowCloseButtonHint);
-        setFixedSize(size());
-        move(191, 106);
-        for (QPushButton* button : {auffrischen, anpassen, annullieren})
-            clickOnEnter(button);
-
-        connect(auffrischen, &QPushButton::clicked, this,
-                [this] { guarded([this] { auffrischenClick(); }); });
-        connect(anpassen, &QPushButton::clicked, this,
-                [this] { guarded([this] { anpassenClick(); }); });
-        connect(annullieren, &QPushButton::clicked, this,
-                [this] { guarded([this] { annullierenClick(); }); });
-        connect(spezifiziert, &RadioGroup::picked, this,
-                [this] { guarded([this] { spezifiziertClick(); }); });
-        connect(Fensterliste, &ListBox::userSelected, this,
-                [this] { guarded([this] { FensterlisteClick(); }); });
+        loadLayout();
+        auffrischen.OnClick = [this] { guarded([this] { auffrischenClick(); }); };
+        anpassen.OnClick = [this] { guarded([this] { anpassenClick(); }); };
+        annullieren.OnClick = [this] { guarded([this] { annullierenClick(); }); };
+        spezifiziert.OnClick = [this] { guarded([this] { spezifiziertClick(); }); };
+        Fensterliste.OnClick = [this] { guarded([this] { FensterlisteClick(); }); };
 
         FormCreate();
-        Breite->setFocus();
+        Breite.setFocus();
     } catch (...) {
         Hauptform = nullptr;
         throw;
@@ -61,15 +46,16 @@ THauptform::THauptform(QWidget* parent) : QWidget(parent) {
 }
 
 THauptform::~THauptform() {
+    releaseWindow();
     if (Hauptform == this) Hauptform = nullptr;
 }
 
 void ListeAuffrischen() {
-    Hauptform->Fensterliste->clearEntries();
-    Hauptform->Jetzigbreite->setText(QString());
-    Hauptform->Jetzighoehe->setText(QString());
+    Hauptform->Fensterliste.clear();
+    Hauptform->Jetzigbreite.setCaption({});
+    Hauptform->Jetzighoehe.setCaption({});
     winsys::EnumWindows(FensterAufzaehlen, 0);
-    Hauptform->spezifiziert->setItemIndex(-1);
+    Hauptform->spezifiziert.setItemIndex(-1);
 }
 
 int FensterAufzaehlen(winsys::Handle fenster, std::intptr_t) {
@@ -81,14 +67,14 @@ int FensterAufzaehlen(winsys::Handle fenster, std::intptr_t) {
     winsys::GetClassNameA(fenster, klasse, kKlassenHoechstzahl);
     for (const char* eigen : {"TApplication", "THauptform", "Progman"})
         if (std::strcmp(klasse, eigen) == 0) return 1;
-    Hauptform->Fensterliste->addEntry(titel);
+    Hauptform->Fensterliste.add(titel);
     return 1;
 }
 
 void WerteLoeschen() {
-    if (!Hauptform->Auffrisch->isChecked()) return;
-    Hauptform->Breite->clear();
-    Hauptform->Hoehe->clear();
+    if (!Hauptform->Auffrisch.checked()) return;
+    Hauptform->Breite.clear();
+    Hauptform->Hoehe.clear();
 }
 
 void THauptform::FormCreate() {
@@ -102,36 +88,36 @@ void THauptform::auffrischenClick() {
 }
 
 void THauptform::FensterlisteClick() {
-    if (Fensterliste->itemIndex() == -1) return;
-    const std::string titel = Fensterliste->entry(Fensterliste->itemIndex());
+    if (Fensterliste.itemIndex() == -1) return;
+    const std::string titel = Fensterliste.entry(Fensterliste.itemIndex());
     Zielfenster = winsys::FindWindowA(nullptr, titel.c_str());
     winsys::GetWindowRect(Zielfenster, &Zielrechteck);
     const std::int32_t breite = winsys::widthOf(Zielrechteck);
     const std::int32_t hoehe = winsys::heightOf(Zielrechteck);
-    Jetzigbreite->setText(sizeToText(breite));
-    Jetzighoehe->setText(sizeToText(hoehe));
-    Breite->setText(sizeToText(breite));
-    Hoehe->setText(sizeToText(hoehe));
-    spezifiziert->setItemIndex(-1);
+    Jetzigbreite.setCaption(sizeToText(breite));
+    Jetzighoehe.setCaption(sizeToText(hoehe));
+    Breite.setText(sizeToText(breite));
+    Hoehe.setText(sizeToText(hoehe));
+    spezifiziert.setItemIndex(-1);
     WerteLoeschen();
 }
 
 void THauptform::spezifiziertClick() {
-    switch (spezifiziert->itemIndex()) {
+    switch (spezifiziert.itemIndex()) {
     case 0:
         WerteLoeschen();
         break;
     case 1:
-        Breite->setText(QStringLiteral("640"));
-        Hoehe->setText(QStringLiteral("480"));
+        Breite.setText("640");
+        Hoehe.setText("480");
         break;
     case 2:
-        Breite->setText(QStringLiteral("800"));
-        Hoehe->setText(QStringLiteral("600"));
+        Breite.setText("800");
+        Hoehe.setText("600");
         break;
     case 3:
-        Breite->setText(QStringLiteral("1024"));
-        Hoehe->setText(QStringLiteral("768"));
+        Breite.setText("1024");
+        Hoehe.setText("768");
         break;
     default:
         break;
@@ -139,11 +125,11 @@ void THauptform::spezifiziertClick() {
 }
 
 void THauptform::anpassenClick() {
-    if (Fensterliste->itemIndex() == -1) {
-        showMessage(QStringLiteral("ウィンドウを選んでください"));
+    if (Fensterliste.itemIndex() == -1) {
+        ShowMessage("ウィンドウを選んでください");
         return;
     }
-    const std::string titel = Fensterliste->entry(Fensterliste->itemIndex());
+    const std::string titel = Fensterliste.entry(Fensterliste.itemIndex());
     Zielfenster = winsys::FindWindowA(nullptr, titel.c_str());
     winsys::GetWindowRect(Zielfenster, &Zielrechteck);
     std::int32_t breite = winsys::widthOf(Zielrechteck);
@@ -169,11 +155,11 @@ void THauptform::anpassenClick() {
     }
 
     winsys::MoveWindow(Zielfenster, Zielrechteck.Left, Zielrechteck.Top, breite, hoehe, true);
-    if (Vorbringen->isChecked()) winsys::BringWindowToTop(Zielfenster);
+    if (Vorbringen.checked()) winsys::BringWindowToTop(Zielfenster);
 
     // A 0 changes nothing, so its label keeps showing the size the window has.
-    if (neueBreite) Jetzigbreite->setText(*neueBreite == 0 ? sizeToText(breite) : Breite->text());
-    if (neueHoehe) Jetzighoehe->setText(*neueHoehe == 0 ? sizeToText(hoehe) : Hoehe->text());
+    if (neueBreite) Jetzigbreite.setCaption(*neueBreite == 0 ? sizeToText(breite) : Breite.text());
+    if (neueHoehe) Jetzighoehe.setCaption(*neueHoehe == 0 ? sizeToText(hoehe) : Hoehe.text());
     Unveraendert = false;
     WerteLoeschen();
 }
@@ -192,7 +178,7 @@ void THauptform::annullierenClick() {
         !notiert || satz.HoeheNotiert ? satz.AlteHoehe : winsys::heightOf(Zielrechteck);
 
     winsys::MoveWindow(Zielfenster, Zielrechteck.Left, Zielrechteck.Top, breite, hoehe, true);
-    Jetzigbreite->setText(sizeToText(breite));
-    Jetzighoehe->setText(sizeToText(hoehe));
-    spezifiziert->setItemIndex(-1);
+    Jetzigbreite.setCaption(sizeToText(breite));
+    Jetzighoehe.setCaption(sizeToText(hoehe));
+    spezifiziert.setItemIndex(-1);
 }

@@ -1,10 +1,8 @@
 // Unit1.h: the main window THauptform, its state, and the module's procedures.
 #pragma once
 
-#include "ui_Unit1.h"
+#include "ui/components/components.h"
 #include "winsys/winsys.h"
-
-#include <QWidget>
 
 #include <cstdint>
 #include <string>
@@ -19,14 +17,34 @@ struct Tbuffer {
     bool HoeheNotiert = false;
 };
 
-class THauptform : public QWidget, public Ui::THauptform {
-    Q_OBJECT
+// Where and how the main window and its controls are laid out.
+extern const layout::Form THauptformLayout;
 
+class THauptform : public TForm {
 public:
-    explicit THauptform(QWidget* parent = nullptr);
+    // Loads the layout through the installed widget set and runs FormCreate; the window
+    // stays hidden until Show().
+    THauptform();
     ~THauptform() override;
 
-public slots:
+    TButton anpassen{*this, "anpassen"};
+    TGroupBox Ausmass{*this, "Ausmass"};
+    TLabeledEdit Breite{*this, "Breite"};
+    TLabeledEdit Hoehe{*this, "Hoehe"};
+    TButton annullieren{*this, "annullieren"};
+    TRadioGroup spezifiziert{*this, "spezifiziert"};
+    TListBox Fensterliste{*this, "Fensterliste"};
+    TLabel FLName{*this, "FLName"};
+    TButton auffrischen{*this, "auffrischen"};
+    TGroupBox jetzig{*this, "jetzig"};
+    TLabel JBKennsatz{*this, "JBKennsatz"};
+    TLabel Jetzigbreite{*this, "Jetzigbreite"};
+    TLabel JHKennsatz{*this, "JHKennsatz"};
+    TLabel Jetzighoehe{*this, "Jetzighoehe"};
+    TGroupBox Alternative{*this, "Alternative"};
+    TCheckBox Vorbringen{*this, "Vorbringen"};
+    TCheckBox Auffrisch{*this, "Auffrisch"};
+
     void FormCreate();
     void auffrischenClick();
     void spezifiziertClick();

@@ -1,5 +1,6 @@
 // accessible_names_test.cpp: every control of the main window is named for assistive technology.
 #include "ui/Unit1.h"
+#include "ui/qt/qt_widget_set.h"
 #include "winsys/sim/sim_desktop.h"
 
 #include <QAbstractButton>
@@ -21,17 +22,22 @@ QString accessibleName(QWidget* widget) {
 class AccessibleNamesTest : public QObject {
     Q_OBJECT
 
+    QtWidgetSet widgets;
     std::unique_ptr<THauptform> form;
+    QWidget* window = nullptr;
 
 private slots:
     void init() {
         winsys::install(std::make_unique<winsys::sim::SimDesktop>());
+        installWidgetSet(&widgets);
         form = std::make_unique<THauptform>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        window = QtWidgetSet::window(*form);
+        form->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
     }
     void cleanup() {
         form.reset();
+        installWidgetSet(nullptr);
         winsys::install(nullptr);
     }
 
@@ -65,7 +71,7 @@ private slots:
     void namedControl() {
         QFETCH(QString, object);
         QFETCH(QString, name);
-        auto* widget = form->findChild<QWidget*>(object);
+        auto* widget = window->findChild<QWidget*>(object);
         QVERIFY2(widget, qPrintable(object));
         QCOMPARE(accessibleName(widget), name);
     }
@@ -73,11 +79,13 @@ private slots:
     // The current-size labels keep their names when a selection fills in the numbers,
     // and read the numbers after them.
     void namesOutliveTextChanges() {
-        form->Jetzigbreite->setText(QStringLiteral("640"));
-        form->Jetzighoehe->setText(QStringLiteral("480"));
-        QCOMPARE(accessibleName(form->Jetzigbreite), QStringLiteral("現在の横 640"));
-        QCOMPARE(accessibleName(form->Jetzighoehe), QStringLiteral("現在の縦 480"));
-        QAccessibleInterface* width = QAccessible::queryAccessibleInterface(form->Jetzigbreite);
+        form->Jetzigbreite.setCaption("640");
+        form->Jetzighoehe.setCaption("480");
+        QWidget* shownWidth = QtWidgetSet::widget(*form, form->Jetzigbreite);
+        QCOMPARE(accessibleName(shownWidth), QStringLiteral("現在の横 640"));
+        QCOMPARE(accessibleName(QtWidgetSet::widget(*form, form->Jetzighoehe)),
+                 QStringLiteral("現在の縦 480"));
+        QAccessibleInterface* width = QAccessible::queryAccessibleInterface(shownWidth);
         QCOMPARE(width->text(QAccessible::Value), QStringLiteral("640"));
     }
 
@@ -85,15 +93,15 @@ private slots:
     // edits' caption labels), so a new control without a name fails here.
     void everyFocusableControlAndLabelIsNamed() {
         int checked = 0;
-        for (QWidget* widget : form->findChildren<QWidget*>()) {
-            if (!widget->isVisibleTo(form.get())) continue;
+        for (QWidget* widget : window->findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(window)) continue;
             const bool focusable = widget->focusPolicy() != Qt::NoFocus;
             const bool captioned =
                 qobject_cast<QLabel*>(widget) || qobject_cast<QGroupBox*>(widget);
             if (!focusable && !captioned) continue;
             // Qt's own parts of a control (a list's viewport, scroll bars) answer through it.
             if (!qobject_cast<QAbstractButton*>(widget) && !captioned &&
-                widget->parentWidget() != form.get() &&
+                widget->parentWidget() != window &&
                 !qobject_cast<QGroupBox*>(widget->parentWidget()))
                 continue;
             ++checked;

@@ -7,6 +7,9 @@
 #include "app/startup.h"
 #include "tests/x11/x11_client.h"
 #include "ui/Unit1.h"
+#include "ui/qt/list_box.h"
+#include "ui/qt/qt_widget_set.h"
+#include "ui/qt/radio_group.h"
 #include "winsys/x11/x11_backend.h"
 
 #include <QApplication>
@@ -33,18 +36,27 @@ void clickOn(QWidget* control, QPoint at = {}) {
              QString::number(p.x()), QString::number(p.y()), "click", "1"});
 }
 
-void typeInto(QLineEdit* edit, const QString& text) {
-    clickOn(edit);
-    QTRY_COMPARE(QApplication::focusWidget(), edit);
+// The Qt widget that draws a control of the form.
+QWidget* drawn(const THauptform& f, const TControl& control) {
+    return QtWidgetSet::widget(f, control);
+}
+
+void typeInto(const THauptform& f, TLabeledEdit& edit, const QString& text) {
+    clickOn(drawn(f, edit));
+    QTRY_COMPARE(QApplication::focusWidget(), drawn(f, edit));
     xdotool({"key", "--clearmodifiers", "ctrl+a", "BackSpace"});
     if (!text.isEmpty()) xdotool({"type", "--delay", "20", text});
-    QTRY_COMPARE(edit->text(), text);
+    QTRY_COMPARE(QString::fromStdString(edit.text()), text);
+}
+
+QString caption(const TLabel& label) {
+    return QString::fromStdString(label.caption());
 }
 
 QStringList entries(const THauptform& f) {
     QStringList out;
-    for (int i = 0; i < f.Fensterliste->count(); ++i)
-        out << QString::fromStdString(f.Fensterliste->entry(i));
+    for (int i = 0; i < f.Fensterliste.count(); ++i)
+        out << QString::fromStdString(f.Fensterliste.entry(i));
     return out;
 }
 
@@ -56,7 +68,9 @@ class RoadTest : public QObject {
     x11test::Client client;
     x11test::Server server;
     winsys::Handle target = 0;
+    QtWidgetSet* widgets = nullptr;
     THauptform* form = nullptr;
+    QWidget* window = nullptr;
 
 private slots:
     void initTestCase() {
@@ -70,63 +84,68 @@ private slots:
         target = client.create("name=%E9%81%93%20target class=Target x=420 y=260 w=300 h=200");
         client.create("name=bystander class=Other x=700 y=600 w=200 h=150");
         client.settle();
+        widgets = new QtWidgetSet;
+        installWidgetSet(widgets);
         form = new THauptform;
-        setWindowClass(*form);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
+        window = QtWidgetSet::window(*form);
+        setWindowClass(*window);
+        form->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
     }
     void cleanupTestCase() {
         delete form;
+        installWidgetSet(nullptr);
+        delete widgets;
         winsys::install(nullptr);
     }
 
     void refreshListsOtherProgramsWindowsButNotItsOwn() {
-        clickOn(form->auffrischen);
+        clickOn(drawn(*form, form->auffrischen));
         QTRY_VERIFY(entries(*form).contains("道 target"));
         QVERIFY(entries(*form).contains("bystander"));
         QVERIFY(!entries(*form).contains("Tolvarinsketta Ver. 0.2"));
     }
 
     void selectingShowsTheFrameSizeTheServerReports() {
-        form->Auffrisch->setChecked(false);
+        form->Auffrisch.setChecked(false);
         const int row = static_cast<int>(entries(*form).indexOf("道 target"));
-        clickOn(form->Fensterliste->viewport(),
-                form->Fensterliste->visualItemRect(form->Fensterliste->item(row)).center());
-        QTRY_COMPARE(form->Fensterliste->itemIndex(), row);
+        auto* list = static_cast<ListBox*>(drawn(*form, form->Fensterliste));
+        clickOn(list->viewport(), list->visualItemRect(list->item(row)).center());
+        QTRY_COMPARE(form->Fensterliste.itemIndex(), row);
         const Rect outer = server.outer(target);
-        QCOMPARE(form->Jetzigbreite->text(), QString::number(outer.Right - outer.Left));
-        QCOMPARE(form->Jetzighoehe->text(), QString::number(outer.Bottom - outer.Top));
-        QCOMPARE(form->Breite->text(), form->Jetzigbreite->text());
+        QCOMPARE(caption(form->Jetzigbreite), QString::number(outer.Right - outer.Left));
+        QCOMPARE(caption(form->Jetzighoehe), QString::number(outer.Bottom - outer.Top));
+        QCOMPARE(form->Breite.text(), form->Jetzigbreite.caption());
     }
 
     void aPresetThenResizeGivesTheExactOuterSizeAndUndoGivesItBack() {
         const Rect before = server.outer(target);
-        clickOn(form->spezifiziert->buttons()[1]);
-        QTRY_COMPARE(form->Breite->text(), QString("640"));
-        clickOn(form->anpassen);
+        clickOn(static_cast<RadioGroup*>(drawn(*form, form->spezifiziert))->buttons()[1]);
+        QTRY_COMPARE(form->Breite.text(), std::string("640"));
+        clickOn(drawn(*form, form->anpassen));
         QTRY_COMPARE(server.outer(target),
                      (Rect{before.Left, before.Top, before.Left + 640, before.Top + 480}));
-        QCOMPARE(form->Jetzigbreite->text(), QString("640"));
+        QCOMPARE(caption(form->Jetzigbreite), QString("640"));
 
-        clickOn(form->annullieren);
+        clickOn(drawn(*form, form->annullieren));
         QTRY_COMPARE(server.outer(target), before);
-        QCOMPARE(form->Jetzighoehe->text(), QString::number(before.Bottom - before.Top));
-        QCOMPARE(form->spezifiziert->itemIndex(), -1);
+        QCOMPARE(caption(form->Jetzighoehe), QString::number(before.Bottom - before.Top));
+        QCOMPARE(form->spezifiziert.itemIndex(), -1);
     }
 
     void typedSizesWithRaiseEndOnTop() {
         const Rect before = server.outer(target);
-        clickOn(form->Vorbringen);
-        QTRY_VERIFY(form->Vorbringen->isChecked());
-        typeInto(form->Breite, "500");
-        typeInto(form->Hoehe, "$140"); // hexadecimal 320
-        clickOn(form->anpassen);
+        clickOn(drawn(*form, form->Vorbringen));
+        QTRY_VERIFY(form->Vorbringen.checked());
+        typeInto(*form, form->Breite, "500");
+        typeInto(*form, form->Hoehe, "$140"); // hexadecimal 320
+        clickOn(drawn(*form, form->anpassen));
         QTRY_COMPARE(server.outer(target),
                      (Rect{before.Left, before.Top, before.Left + 500, before.Top + 320}));
         QTRY_COMPARE(
-            server.orderTopFirst({target, static_cast<winsys::Handle>(form->winId())}).front(),
+            server.orderTopFirst({target, static_cast<winsys::Handle>(window->winId())}).front(),
             target);
-        QCOMPARE(form->Jetzighoehe->text(), QString("$140"));
+        QCOMPARE(caption(form->Jetzighoehe), QString("$140"));
     }
 };
 

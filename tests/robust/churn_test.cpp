@@ -18,6 +18,10 @@
 
 namespace {
 
+QString qSize(std::int32_t value) {
+    return QString::fromStdString(sizeToText(value));
+}
+
 int envNumber(const char* name, int fallback) {
     const QByteArray v = qgetenv(name);
     return v.isEmpty() ? fallback : v.toInt();
@@ -112,19 +116,22 @@ private slots:
         // What a user types: ordinary sizes mostly, sometimes nothing, 0 or any 32-bit number.
         auto typed = [&]() -> QString {
             const unsigned r = rng() % 10;
-            if (r < 6) return sizeToText(static_cast<std::int32_t>(50 + rng() % 950));
+            if (r < 6) return qSize(static_cast<std::int32_t>(50 + rng() % 950));
             if (r == 6) return QString();
             if (r == 7) return QStringLiteral("0");
-            if (r == 8) return sizeToText(static_cast<std::int32_t>(rng()));
-            static const std::array<QString, 6> extremes = {
-                sizeToText(INT32_MAX),   sizeToText(INT32_MIN),       QStringLiteral("-1"),
-                QStringLiteral("65536"), QStringLiteral("$7FFFFFFF"), QStringLiteral("1")};
+            if (r == 8) return qSize(static_cast<std::int32_t>(rng()));
+            static const std::array<QString, 6> extremes = {qSize(INT32_MAX),
+                                                            qSize(INT32_MIN),
+                                                            QStringLiteral("-1"),
+                                                            QStringLiteral("65536"),
+                                                            QStringLiteral("$7FFFFFFF"),
+                                                            QStringLiteral("1")};
             return extremes[rng() % extremes.size()];
         };
 
         for (int op = 0; op < operations; ++op) {
             const unsigned r = rng() % 100;
-            ListBox& list = desktop_.list();
+            TListBox& list = desktop_.list();
             const std::uint64_t unsettled = desktop_.backend->unsettled();
             auto waited = [&] { return desktop_.backend->unsettled() != unsettled ? 1 : 0; };
             QElapsedTimer clock;
@@ -136,12 +143,14 @@ private slots:
                 log.catchUp();
                 for (int i = 0; i < list.count(); ++i) {
                     const std::string bytes = list.entry(i);
-                    QVERIFY2(log.carried(bytes),
-                             qPrintable(QStringLiteral("operation %1 lists \"%2\", a title no "
-                                                       "window carried")
-                                            .arg(op)
-                                            .arg(ListBox::displayText(bytes))));
-                    QCOMPARE(list.item(i)->text(), ListBox::displayText(bytes));
+                    QVERIFY2(
+                        log.carried(bytes),
+                        qPrintable(QStringLiteral("operation %1 lists \"%2\", a title no "
+                                                  "window carried")
+                                       .arg(op)
+                                       .arg(QString::fromStdString(TListBox::displayText(bytes)))));
+                    QCOMPARE(desktop_.shownRow(i),
+                             QString::fromStdString(TListBox::displayText(bytes)));
                     ++entriesChecked;
                 }
             } else if (r < 55) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "ui/Unit1.h"
+#include "ui/qt/list_box.h"
+#include "ui/qt/qt_widget_set.h"
 #include "winsys/x11/x11_backend.h"
 
 #include <QApplication>
@@ -27,7 +29,9 @@ public:
 // the list leaves it out; any modal box is closed and counted, as none is expected.
 struct DesktopForm {
     winsys::x11::X11Backend* backend = nullptr;
+    QtWidgetSet widgets;
     std::unique_ptr<THauptform> form;
+    QWidget* window = nullptr;
     QTimer boxCloser;
     int boxes = 0;
 
@@ -40,13 +44,15 @@ struct DesktopForm {
         }
         backend = opened.get();
         winsys::install(std::move(opened));
+        installWidgetSet(&widgets);
         form = std::make_unique<THauptform>();
+        window = QtWidgetSet::window(*form);
         auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
         if (!x11) return false;
         static const char kClass[] = "tolvarinsketta\0THauptform";
-        xcb_icccm_set_wm_class(x11->connection(), static_cast<xcb_window_t>(form->winId()),
+        xcb_icccm_set_wm_class(x11->connection(), static_cast<xcb_window_t>(window->winId()),
                                sizeof kClass, kClass);
-        form->show();
+        form->Show();
         QObject::connect(&boxCloser, &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 ++boxes;
@@ -54,29 +60,36 @@ struct DesktopForm {
             }
         });
         boxCloser.start(50);
-        return QTest::qWaitForWindowExposed(form.get());
+        return QTest::qWaitForWindowExposed(window);
     }
     void close() {
         boxCloser.stop();
         form.reset();
+        installWidgetSet(nullptr);
         winsys::install(nullptr);
         backend = nullptr;
     }
 
-    ListBox& list() { return *form->Fensterliste; }
-    void refresh() { QTest::mouseClick(form->auffrischen, Qt::LeftButton); }
+    TListBox& list() { return form->Fensterliste; }
+    ListBox& drawnList() { return *static_cast<ListBox*>(QtWidgetSet::widget(*form, list())); }
+    // What row index of the list shows on the screen.
+    QString shownRow(int index) { return drawnList().item(index)->text(); }
+    void click(const TControl& control) {
+        QTest::mouseClick(QtWidgetSet::widget(*form, control), Qt::LeftButton);
+    }
+    void refresh() { click(form->auffrischen); }
     // Clicks entry index as a user would: scrolled into view, then pressed in its middle.
     void clickEntry(int index) {
-        QListWidgetItem* item = list().item(index);
-        list().scrollToItem(item);
-        QTest::mouseClick(list().viewport(), Qt::LeftButton, {},
-                          list().visualItemRect(item).center());
+        QListWidgetItem* item = drawnList().item(index);
+        drawnList().scrollToItem(item);
+        QTest::mouseClick(drawnList().viewport(), Qt::LeftButton, {},
+                          drawnList().visualItemRect(item).center());
     }
     void resize(const QString& width, const QString& height) {
-        form->Breite->setText(width);
-        form->Hoehe->setText(height);
-        QTest::mouseClick(form->anpassen, Qt::LeftButton);
+        form->Breite.setText(width.toStdString());
+        form->Hoehe.setText(height.toStdString());
+        click(form->anpassen);
     }
-    void undo() { QTest::mouseClick(form->annullieren, Qt::LeftButton); }
+    void undo() { click(form->annullieren); }
     winsys::Handle target() const { return THauptformProbe::Zielfenster(*form); }
 };

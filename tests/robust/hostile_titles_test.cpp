@@ -112,15 +112,15 @@ private slots:
         QCOMPARE(client.send("settle"), "ok"s);
 
         desktop_.refresh();
-        ListBox& list = desktop_.list();
+        TListBox& list = desktop_.list();
         for (int i = 0; i < list.count(); ++i) {
             const std::string bytes = list.entry(i);
             QVERIFY(!bytes.empty());
             QVERIFY2(bytes.find("hidden after") == std::string::npos, bytes.c_str());
             QVERIFY(bytes.find('\0') == std::string::npos);
             QVERIFY(bytes.size() <= 254);
-            QCOMPARE(list.item(i)->text(), ListBox::displayText(bytes));
-            QVERIFY2(plain(list.item(i)->text()), qPrintable(list.item(i)->text()));
+            QCOMPARE(desktop_.shownRow(i), QString::fromStdString(TListBox::displayText(bytes)));
+            QVERIFY2(plain(desktop_.shownRow(i)), qPrintable(desktop_.shownRow(i)));
         }
         QCOMPARE(list.count(), static_cast<int>(cases.size()));
 
@@ -150,9 +150,9 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(outer(), QSize(width, 240), 10000);
         }
         // What the screen shows for the control characters: their pictures, not themselves.
-        QCOMPARE(ListBox::displayText("tab\there\nline\rcr\x1b[31mred\x7f"
-                                      "del"),
-                 QStringLiteral("tab␉here␊line␍cr␛[31mred␡del"));
+        QCOMPARE(TListBox::displayText("tab\there\nline\rcr\x1b[31mred\x7f"
+                                       "del"),
+                 std::string("tab␉here␊line␍cr␛[31mred␡del"));
         QCOMPARE(desktop_.boxes, 0);
         QVERIFY(!desktop_.backend->broken());
     }

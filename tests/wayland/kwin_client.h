@@ -1,10 +1,14 @@
-// kwin_client.h: a helper process that owns test windows (kwin_testwindow or testclient), spoken
-// to one line at a time.
+// kwin_client.h: what the KWin tests and bench share: the list's rule, and a helper process that
+// owns test windows (kwin_testwindow or testclient), spoken to one line at a time.
 #pragma once
 
+#include "winsys/winsys.h"
 #include <csignal>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -13,6 +17,21 @@
 #include <vector>
 
 namespace kwintest {
+
+// The list's own rule (FensterAufzaehlen) over the winsys operations, with the same buffers
+// and calls, collecting titles into the vector param points to.
+inline int listFilter(winsys::Handle fenster, std::intptr_t param) {
+    char titel[256];
+    if (winsys::GetWindowTextA(fenster, titel, 255) == 0) return 1;
+    if (winsys::IsIconic(fenster)) return 1;
+    if (!winsys::IsWindowVisible(fenster)) return 1;
+    char klasse[256] = {};
+    winsys::GetClassNameA(fenster, klasse, 31);
+    for (const char* eigen : {"TApplication", "THauptform", "Progman"})
+        if (std::strcmp(klasse, eigen) == 0) return 1;
+    if (param) reinterpret_cast<std::vector<std::string>*>(param)->emplace_back(titel);
+    return 1;
+}
 
 // %XX-escapes every byte that is not a plain letter or digit, as both helpers read them.
 inline std::string escape(const std::string& text) {

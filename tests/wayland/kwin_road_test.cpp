@@ -8,7 +8,7 @@
 #include "kwin_client.h"
 #include "kwin_probe.h"
 #include "ui/Unit1.h"
-#include "ui/controls/dialogs.h"
+#include "ui/qt/qt_widget_set.h"
 
 #include "winsys/kwin/kwin_backend.h"
 
@@ -29,15 +29,15 @@ namespace {
 
 QStringList entries(const THauptform& f) {
     QStringList out;
-    for (int i = 0; i < f.Fensterliste->count(); ++i)
-        out << QString::fromStdString(f.Fensterliste->entry(i));
+    for (int i = 0; i < f.Fensterliste.count(); ++i)
+        out << QString::fromStdString(f.Fensterliste.entry(i));
     return out;
 }
 
 void select(THauptform& f, const QString& title) {
     const int row = static_cast<int>(entries(f).indexOf(title));
     QVERIFY2(row >= 0, qPrintable(title));
-    f.Fensterliste->setItemIndex(row);
+    f.Fensterliste.setItemIndex(row);
     f.FensterlisteClick();
 }
 
@@ -51,7 +51,9 @@ class KWinRoadTest : public QObject {
     std::unique_ptr<kwintest::Probe> probe;
     std::map<QString, std::string> ids;      // title -> KWin's id
     std::map<QString, unsigned long> client; // title -> the helper's number for it
+    QtWidgetSet* widgets = nullptr;
     THauptform* form = nullptr;
+    QWidget* window = nullptr;
     QStringList boxes; // texts of the message boxes closed
     QTimer boxCloser;
 
@@ -92,11 +94,14 @@ private slots:
         make(false, "道 wayland target");
         make(true, "x11 target");
         make(false, "bystander");
+        widgets = new QtWidgetSet;
+        installWidgetSet(widgets);
         form = new THauptform;
-        setWindowClass(*form);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
-        form->Auffrisch->setChecked(false);
+        window = QtWidgetSet::window(*form);
+        setWindowClass(*window);
+        form->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        form->Auffrisch.setChecked(false);
         connect(&boxCloser, &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 boxes << box->text();
@@ -107,6 +112,8 @@ private slots:
     }
     void cleanupTestCase() {
         delete form;
+        installWidgetSet(nullptr);
+        delete widgets;
         winsys::install(nullptr);
     }
 
@@ -132,12 +139,14 @@ private slots:
         form->auffrischenClick();
         select(*form, title);
         const Rect before = frameOf(title);
-        QCOMPARE(form->Jetzigbreite->text(), QString::number(before.Right - before.Left));
-        QCOMPARE(form->Jetzighoehe->text(), QString::number(before.Bottom - before.Top));
+        QCOMPARE(QString::fromStdString(form->Jetzigbreite.caption()),
+                 QString::number(before.Right - before.Left));
+        QCOMPARE(QString::fromStdString(form->Jetzighoehe.caption()),
+                 QString::number(before.Bottom - before.Top));
 
-        form->Breite->setText("517");
-        form->Hoehe->setText("389");
-        form->Vorbringen->setChecked(false);
+        form->Breite.setText("517");
+        form->Hoehe.setText("389");
+        form->Vorbringen.setChecked(false);
         form->anpassenClick();
         QCOMPARE(frameOf(title),
                  (Rect{before.Left, before.Top, before.Left + 517, before.Top + 389}));
@@ -147,9 +156,9 @@ private slots:
 
         probe->raise(ids.at("bystander"));
         QVERIFY(kwintest::Probe::waitFor([&] { return onTop("bystander"); }));
-        form->Vorbringen->setChecked(true);
-        form->Breite->setText("640");
-        form->Hoehe->setText("480");
+        form->Vorbringen.setChecked(true);
+        form->Breite.setText("640");
+        form->Hoehe.setText("480");
         form->anpassenClick();
         QCOMPARE(frameOf(title),
                  (Rect{before.Left, before.Top, before.Left + 640, before.Top + 480}));
@@ -176,8 +185,8 @@ private slots:
 
         select(*form, "closes soon");
         QCOMPARE(THauptformProbe::Zielfenster(*form), winsys::Handle{0});
-        form->Breite->setText("300");
-        form->Hoehe->setText("300");
+        form->Breite.setText("300");
+        form->Hoehe.setText("300");
         form->anpassenClick();
         form->annullierenClick();
         QCOMPARE(frameOf("bystander"), others);

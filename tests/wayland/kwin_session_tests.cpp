@@ -1,6 +1,5 @@
 // kwin_session_tests.cpp: the KWin backend against hostile titles, forged answers and a KWin that
 // stops or quits, in a headless KWin session (tools/kwin-session).
-#include "bench/list_filter.h"
 #include "kwin_client.h"
 #include "kwin_probe.h"
 
@@ -46,7 +45,7 @@ KWinBackend& installBackend(int scriptMs = 5000) {
 
 std::vector<std::string> listedTitles() {
     std::vector<std::string> titles;
-    winsys::EnumWindows(bench::listFilter, reinterpret_cast<std::intptr_t>(&titles));
+    winsys::EnumWindows(kwintest::listFilter, reinterpret_cast<std::intptr_t>(&titles));
     return titles;
 }
 
@@ -319,7 +318,7 @@ TEST_F(KWinSession, AStoppedKWinGivesAnEmptyListAndThenServesAgain) {
     const auto made = windows.make(false, "still here after the pause");
     backend_->setTimeouts(1000, 1000);
     ASSERT_TRUE(kill(kwinPid(), SIGSTOP) == 0);
-    const bool listedWhileStopped = winsys::EnumWindows(bench::listFilter, 0);
+    const bool listedWhileStopped = winsys::EnumWindows(kwintest::listFilter, 0);
     const Handle h = backend_->handleFor(made.kwinId);
     const bool movedWhileStopped = winsys::MoveWindow(h, 10, 10, 320, 240, true);
     kill(kwinPid(), SIGCONT);

@@ -1,23 +1,18 @@
-// radio_group.cpp: buttons spread down one column; only program changes stay silent.
+// radio_group.cpp: buttons spread down one column; the user's picks go to the component.
 #include "radio_group.h"
 
 #include <QEvent>
 #include <QRadioButton>
 
-RadioGroup::RadioGroup(QWidget* parent) : QGroupBox(parent) {
+RadioGroup::RadioGroup(TRadioGroup& component, const QStringList& items, QWidget* parent)
+    : QGroupBox(parent), component_(component), items_(items) {
     // The buttons take the focus; the frame itself is no tab stop.
     setFocusPolicy(Qt::NoFocus);
-}
-
-void RadioGroup::setItems(const QStringList& items) {
-    qDeleteAll(buttons_);
-    buttons_.clear();
-    items_ = items;
-    for (const QString& text : items_) {
-        auto* button = new QRadioButton(text, this);
+    for (int i = 0; i < items_.size(); ++i) {
+        auto* button = new QRadioButton(items_[i], this);
         buttons_.append(button);
-        connect(button, &QRadioButton::toggled, this, [this](bool on) {
-            if (on && !settingIndex_) emit picked();
+        connect(button, &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on && !selecting_) component_.picked(i);
             updateTabStop();
         });
     }
@@ -25,31 +20,31 @@ void RadioGroup::setItems(const QStringList& items) {
     updateTabStop();
 }
 
-int RadioGroup::itemIndex() const {
+int RadioGroup::checkedItem() const {
     for (int i = 0; i < buttons_.size(); ++i)
         if (buttons_[i]->isChecked()) return i;
     return -1;
 }
 
-void RadioGroup::setItemIndex(int index) {
-    settingIndex_ = true;
+void RadioGroup::select(int index) {
+    selecting_ = true;
     if (index >= 0 && index < buttons_.size()) {
         buttons_[index]->setChecked(true);
-    } else if (const int current = itemIndex(); current >= 0) {
+    } else if (const int current = checkedItem(); current >= 0) {
         // Auto-exclusive buttons refuse to be unchecked while they are the checked one.
         QRadioButton* button = buttons_[current];
         button->setAutoExclusive(false);
         button->setChecked(false);
         button->setAutoExclusive(true);
     }
-    settingIndex_ = false;
+    selecting_ = false;
     updateTabStop();
 }
 
 void RadioGroup::updateTabStop() {
     // One tab stop for the group, on the selected item (the first when none is):
     // arrows move between the items, as in any radio group.
-    const int stop = std::max(0, itemIndex());
+    const int stop = std::max(0, checkedItem());
     for (int i = 0; i < buttons_.size(); ++i)
         buttons_[i]->setFocusPolicy(i == stop ? Qt::StrongFocus : Qt::ClickFocus);
     if (!buttons_.isEmpty()) setFocusProxy(buttons_[stop]);

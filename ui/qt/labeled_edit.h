@@ -1,10 +1,9 @@
 // labeled_edit.h: a line edit with its caption label standing to its left.
 #pragma once
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-
-class QLabel;
 
 class LabeledEdit : public QLineEdit {
     Q_OBJECT
