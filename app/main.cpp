@@ -1,5 +1,6 @@
-// main.cpp: start-up: the X11 backend, the application object and its title, the main window, the
-// loop.
+// main.cpp: start-up: the session's backend, the application object and its title, the main
+// window, the loop.
+#include "backend_choice.h"
 #include "connect_watch.h"
 #include "startup.h"
 #include "ui/Unit1.h"
@@ -14,20 +15,6 @@
 #include <optional>
 
 namespace {
-
-// The windows it resizes are X11 windows, and its own window must be one too, so
-// that the list can leave it out by its class.
-bool checkDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    if (display && *display) return true;
-    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland)
-        std::fprintf(stderr, "tolvarinsketta: this Wayland session offers no X11 display "
-                             "(DISPLAY is not set); the utility works with X11 windows only, "
-                             "through XWayland where the session provides it.\n");
-    else
-        std::fprintf(stderr, "tolvarinsketta: no X display (DISPLAY is not set).\n");
-    return false;
-}
 
 QtMessageHandler qtMessages = nullptr;
 
@@ -62,28 +49,37 @@ int serverConnection() {
     return x11 ? x11->fileDescriptor() : -1;
 }
 
+// Qt's Wayland plugin ends the process with status 255 when the compositor goes away; that
+// is the session ending under the utility, not a crash: say so and end with status 1.
+void runningMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("The Wayland connection"))) {
+        std::fprintf(stderr, "tolvarinsketta: the Wayland compositor went away.\n");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    qtMessages(type, context, text);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // Writing to a server that has just died raises SIGPIPE, which would end the program
     // without a word; ignored, the write fails and the lost connection is reported.
     std::signal(SIGPIPE, SIG_IGN);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    if (!checkDisplay()) return 1;
-    std::string error;
-    auto backend = winsys::x11::X11Backend::open(nullptr, &error);
-    if (!backend) {
-        std::fprintf(stderr, "tolvarinsketta: %s\n", error.c_str());
+    BackendChoice choice = chooseBackend();
+    if (!choice.backend) {
+        std::fprintf(stderr, "tolvarinsketta: %s\n", choice.error.c_str());
         return 1;
     }
-    winsys::install(std::move(backend));
+    qputenv("QT_QPA_PLATFORM", choice.qtPlatform);
+    winsys::install(std::move(choice.backend));
 
     FontConfigPreload fonts;
     qtMessages = qInstallMessageHandler(startupMessage);
     std::optional<ConnectWatch> watch(std::in_place, serverConnection());
     QApplication application(argc, argv);
     watch.reset();
-    qInstallMessageHandler(qtMessages);
+    qInstallMessageHandler(runningMessage);
     fonts.wait();
     prepareApplication();
 

@@ -30,6 +30,9 @@ void FontConfigPreload::wait() {
 
 void prepareApplication() {
     QApplication::setApplicationName(QStringLiteral("Tolvarinsketta"));
+    // On Wayland the desktop file name is the windows' app id, which the compositor reports
+    // as their class: the backends know the utility's own windows by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tolvarinsketta.Tolvarinsketta"));
     // The form is laid out for captions drawn on the group frames, as this style does.
     QApplication::setStyle(QStringLiteral("Windows"));
     // The form asks for a Windows font; these proportional Japanese gothics have its metrics.

@@ -1,0 +1,19 @@
+// backend_choice.h: picks the window-system backend the session offers, once, at start-up.
+#pragma once
+
+#include "winsys/winsys.h"
+
+#include <memory>
+#include <string>
+
+struct BackendChoice {
+    std::string name;               // "kwin", "sway" or "x11"
+    const char* qtPlatform = "xcb"; // Qt's platform plugins for the utility's window, in order
+    std::unique_ptr<winsys::Backend> backend; // null when none could be opened
+    std::string error;                        // why, when backend is null
+};
+
+// TOLVARINSKETTA_BACKEND=x11|kwin|sway when set; else sway's when SWAYSOCK is set, in a
+// Wayland session KWin's when KWin answers on the session bus (as it does in KDE Plasma);
+// X11 otherwise.
+BackendChoice chooseBackend();

@@ -1,0 +1,339 @@
+// kwin_session_tests.cpp: the KWin backend against hostile titles, forged answers and a KWin that
+// stops or quits, in a headless KWin session (tools/kwin-session).
+#include "kwin_client.h"
+#include "kwin_probe.h"
+
+#include "winsys/kwin/kwin_backend.h"
+
+#include <gtest/gtest.h>
+#include <systemd/sd-bus.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+
+using winsys::Handle;
+using winsys::Rect;
+using winsys::kwin::KWinBackend;
+
+namespace {
+
+pid_t kwinPid() {
+    const char* pid = std::getenv("KWIN_SESSION_PID");
+    return pid ? static_cast<pid_t>(std::atoi(pid)) : 0;
+}
+
+// The backend installed, patient with a loaded machine.
+KWinBackend& installBackend(int scriptMs = 5000) {
+    std::string error;
+    auto opened = KWinBackend::open(&error);
+    if (!opened) throw std::runtime_error(error);
+    opened->setTimeouts(scriptMs, 5000);
+    return static_cast<KWinBackend&>(winsys::install(std::move(opened)));
+}
+
+std::vector<std::string> listedTitles() {
+    std::vector<std::string> titles;
+    winsys::EnumWindows(kwintest::listFilter, reinterpret_cast<std::intptr_t>(&titles));
+    return titles;
+}
+
+// Test windows of both kinds, each found in KWin by a unique caption before it gets its own.
+class Windows {
+public:
+    Windows() : wayland_(KWIN_TESTWINDOW_PATH), x11_(TESTCLIENT_PATH) {}
+
+    struct Made {
+        std::string kwinId;
+        bool x11;
+        std::string client;
+    };
+    Made make(bool x11, const std::string& title, int w = 300, int h = 200) {
+        const std::string mark = "session mark " + std::to_string(++made_);
+        Made m{"", x11, ""};
+        if (x11) {
+            m.client = std::to_string(x11_.ok("create name=" + kwintest::escape(mark) +
+                                              " class=Hostile w=" + std::to_string(w) +
+                                              " h=" + std::to_string(h))
+                                          .at(0));
+            x11_.ok("settle");
+        } else {
+            m.client = std::to_string(wayland_
+                                          .ok("create title=" + kwintest::escape(mark) +
+                                              " appid=Hostile w=" + std::to_string(w) +
+                                              " h=" + std::to_string(h))
+                                          .at(0));
+        }
+        std::optional<kwintest::Probe::Facts> f;
+        if (!kwintest::Probe::waitFor([&] { return (f = probe.byCaption(mark)).has_value(); }))
+            throw std::runtime_error("KWin never managed " + mark);
+        m.kwinId = f->id;
+        if (x11)
+            x11_.ok("set " + m.client + " name=" + kwintest::escape(title));
+        else
+            wayland_.ok("title " + m.client + " " + kwintest::escape(title));
+        kwintest::Probe::waitFor([&] {
+            f = probe.byId(m.kwinId);
+            return f && f->caption != mark;
+        });
+        return m;
+    }
+    void destroy(const Made& m) {
+        (m.x11 ? x11_ : wayland_).ok("destroy " + m.client);
+        kwintest::Probe::waitFor([&] { return !probe.byId(m.kwinId); });
+    }
+
+    kwintest::Probe probe;
+
+private:
+    kwintest::Client wayland_;
+    kwintest::Client x11_;
+    int made_ = 0;
+};
+
+// Titles that would end a string literal, a comment, an array or a statement in a script
+// they were spliced into, and try to act on the windows from there.
+const std::vector<std::string> kHostileTitles = {
+    "double \" quote",
+    "single ' quote",
+    "back\\slash \\\" \\' \\\\",
+    "comment */ workspace.activeClient.minimized = true; /*",
+    "\"); workspace.activeClient.minimized = true; (\"",
+    "'); workspace.activeClient.closeWindow(); ('",
+    "]}); answer([]); ({[",
+    "; workspace.activeClient.frameGeometry = {x: 0, y: 0, width: 10, height: 10};",
+    "line one\n\"); workspace.activeClient.minimized = true; //\nline three",
+    "\\u0022); workspace.activeClient.minimized = true; (\\u0022",
+    "</script><b>markup</b> %s %n $(id) `id`",
+};
+
+class KWinSession : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { backend_ = &installBackend(); }
+    static void TearDownTestSuite() {
+        winsys::install(nullptr);
+        backend_ = nullptr;
+    }
+    static KWinBackend* backend_;
+};
+KWinBackend* KWinSession::backend_ = nullptr;
+
+TEST_F(KWinSession, HostileTitlesAreListedFoundAndResizedAsPlainText) {
+    Windows windows;
+    struct Entry {
+        Windows::Made made;
+        std::string caption; // as KWin has it: the title, for Wayland with line breaks as spaces
+        Rect frame;
+    };
+    std::vector<Entry> entries;
+    for (bool x11 : {false, true}) {
+        for (const std::string& hostile : kHostileTitles) {
+            // One title per window: twins are another check.
+            const std::string title = (x11 ? "x11 " : "wayland ") + hostile;
+            Entry e{windows.make(x11, title), "", {}};
+            const auto f = windows.probe.byId(e.made.kwinId);
+            ASSERT_TRUE(f);
+            e.caption = x11 ? title : f->caption;
+            e.frame = f->frame;
+            entries.push_back(e);
+        }
+    }
+
+    const auto titles = listedTitles();
+    int step = 0;
+    for (const Entry& e : entries) {
+        SCOPED_TRACE((e.made.x11 ? "x11: " : "wayland: ") + e.caption);
+        EXPECT_EQ(std::count(titles.begin(), titles.end(), e.caption), 1) << "listed once";
+        const Handle h = winsys::FindWindowA(nullptr, e.caption.c_str());
+        EXPECT_EQ(h, backend_->handleFor(e.made.kwinId)) << "found by its title";
+        const Rect want{e.frame.Left, e.frame.Top, e.frame.Left + 333 + step,
+                        e.frame.Top + 222 + step};
+        ++step;
+        EXPECT_TRUE(winsys::MoveWindow(h, want.Left, want.Top, want.Right - want.Left,
+                                       want.Bottom - want.Top, true));
+        const auto after = windows.probe.byId(e.made.kwinId);
+        ASSERT_TRUE(after) << "the window is still there";
+        EXPECT_EQ(after->frame, want) << "resized exactly";
+        EXPECT_FALSE(after->minimized);
+    }
+    // Nothing the titles ask for happened to any of them.
+    for (const Entry& e : entries) {
+        const auto f = windows.probe.byId(e.made.kwinId);
+        ASSERT_TRUE(f) << e.caption << ": closed";
+        EXPECT_FALSE(f->minimized) << e.caption;
+        EXPECT_GT(f->frame.Right - f->frame.Left, 300) << e.caption;
+    }
+    for (const Entry& e : entries)
+        windows.destroy(e.made);
+}
+
+// Watches XDG_RUNTIME_DIR on a thread of its own for the backend's script files.
+class ScriptFileWatch {
+public:
+    ScriptFileWatch() : dir_(std::getenv("XDG_RUNTIME_DIR")) {
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                look();
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        });
+    }
+    ~ScriptFileWatch() { finish(); }
+    void finish() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+
+    std::mutex lock;
+    std::set<std::string> seen;
+    std::set<unsigned> modes;
+    std::set<unsigned> owners;
+    std::string contents; // of every file read while it existed
+
+    std::vector<std::string> leftOver() {
+        std::vector<std::string> out;
+        forEachScript([&](const std::string& name) { out.push_back(name); });
+        return out;
+    }
+
+private:
+    template <typename F> void forEachScript(F f) {
+        DIR* d = opendir(dir_.c_str());
+        if (!d) return;
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.rfind("tolvarinsketta-", 0) == 0) f(name);
+        }
+        closedir(d);
+    }
+    void look() {
+        forEachScript([&](const std::string& name) {
+            const std::string path = dir_ + "/" + name;
+            struct stat st {};
+            if (lstat(path.c_str(), &st) != 0) return;
+            std::ifstream in(path);
+            std::stringstream text;
+            text << in.rdbuf();
+            std::lock_guard<std::mutex> hold(lock);
+            if (seen.insert(name).second) contents += text.str();
+            modes.insert(st.st_mode & 07777);
+            owners.insert(st.st_uid);
+        });
+    }
+
+    std::string dir_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(KWinSession, ScriptFilesArePrivateHoldNoTitleAndAreRemovedAfterUse) {
+    Windows windows;
+    const std::string title = "\"); workspace.activeClient.minimized = true; (\" secret-title";
+    const auto made = windows.make(false, title);
+    const Handle h = backend_->handleFor(made.kwinId);
+    ScriptFileWatch watch;
+    for (int i = 0; i < 30; ++i) {
+        listedTitles();
+        winsys::MoveWindow(h, 50, 60, 300 + i % 2, 200, true);
+        winsys::BringWindowToTop(h);
+    }
+    watch.finish();
+    std::lock_guard<std::mutex> hold(watch.lock);
+    ASSERT_FALSE(watch.seen.empty()) << "no script file seen at all";
+    EXPECT_EQ(watch.modes, (std::set<unsigned>{0600}));
+    EXPECT_EQ(watch.owners, (std::set<unsigned>{static_cast<unsigned>(getuid())}));
+    EXPECT_EQ(watch.contents.find("secret-title"), std::string::npos)
+        << "a title was written into a script";
+    EXPECT_EQ(watch.leftOver(), std::vector<std::string>{}) << "script files left behind";
+    windows.destroy(made);
+}
+
+TEST_F(KWinSession, AnswersFromAnyoneButKWinAreRefused) {
+    std::string error;
+    auto scripting = winsys::kwin::Scripting::open(&error);
+    ASSERT_TRUE(scripting) << error;
+    // Another connection of the session pretends to be a script answering.
+    std::atomic<bool> done{false};
+    std::string refusal;
+    std::thread forger([&] {
+        sd_bus* bus = nullptr;
+        if (sd_bus_open_user(&bus) >= 0) {
+            sd_bus_error e = SD_BUS_ERROR_NULL;
+            sd_bus_call_method(bus, scripting->service().c_str(), "/org/tolvarinsketta/KWin",
+                               "org.tolvarinsketta.KWin", "Answer", &e, nullptr, "s",
+                               "{\"run\": 1, \"value\": []}");
+            refusal = e.name ? e.name : "accepted";
+            sd_bus_error_free(&e);
+            sd_bus_flush_close_unref(bus);
+        }
+        done = true;
+    });
+    kwintest::Probe::waitFor([&] {
+        scripting->poll();
+        return done.load();
+    });
+    forger.join();
+    EXPECT_EQ(refusal, SD_BUS_ERROR_ACCESS_DENIED);
+    EXPECT_EQ(scripting->refused(), 1u);
+
+    // KWin's own answers still come through.
+    bool answered = false;
+    EXPECT_TRUE(scripting->run(
+        "answer(input.n + 1);", "{\"n\": 41}",
+        [&](const winsys::kwin::json::Value& v) { return answered = v.number == 42; }, 5000));
+    EXPECT_TRUE(answered);
+}
+
+TEST_F(KWinSession, ScriptsThatNeverAnswerEndInTheirBound) {
+    std::string error;
+    auto scripting = winsys::kwin::Scripting::open(&error);
+    ASSERT_TRUE(scripting) << error;
+    int answers = 0;
+    const auto count = [&](const winsys::kwin::json::Value&) { return ++answers > 100; };
+    EXPECT_FALSE(scripting->run("/* says nothing */", "{}", count, 300));
+    EXPECT_FALSE(scripting->run("this is not JavaScript (", "{}", count, 300));
+    EXPECT_FALSE(scripting->run("answer(1);", "1); answer(2", count, 300))
+        << "input that is not JSON is refused before it reaches KWin";
+    EXPECT_EQ(answers, 0);
+    EXPECT_FALSE(scripting->gone());
+    EXPECT_TRUE(scripting->run(
+        "answer(true);", "{}", [](const winsys::kwin::json::Value&) { return true; }, 5000))
+        << "the next script runs as usual";
+}
+
+TEST_F(KWinSession, AStoppedKWinGivesAnEmptyListAndThenServesAgain) {
+    ASSERT_NE(kwinPid(), 0) << "not inside tools/kwin-session";
+    Windows windows;
+    const auto made = windows.make(false, "still here after the pause");
+    backend_->setTimeouts(1000, 1000);
+    ASSERT_TRUE(kill(kwinPid(), SIGSTOP) == 0);
+    const bool listedWhileStopped = winsys::EnumWindows(kwintest::listFilter, 0);
+    const Handle h = backend_->handleFor(made.kwinId);
+    const bool movedWhileStopped = winsys::MoveWindow(h, 10, 10, 320, 240, true);
+    kill(kwinPid(), SIGCONT);
+    backend_->setTimeouts(5000, 5000);
+    EXPECT_FALSE(listedWhileStopped) << "a refresh without an answer lists nothing";
+    EXPECT_FALSE(movedWhileStopped);
+    EXPECT_FALSE(backend_->gone()) << "a KWin that does not answer for a while is not gone";
+
+    std::vector<std::string> titles;
+    kwintest::Probe::waitFor([&] {
+        titles = listedTitles();
+        return std::count(titles.begin(), titles.end(), "still here after the pause") == 1;
+    });
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), "still here after the pause"), 1);
+    windows.destroy(made);
+}
+
+} // namespace

@@ -1,0 +1,311 @@
+// kwin_backend.cpp: the nine operations over three fixed KWin scripts: snapshot, resize, raise.
+#include "kwin_backend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_set>
+
+namespace winsys::kwin {
+
+namespace {
+
+// Every window KWin manages, in one answer. Its only input is nothing at all.
+constexpr char kSnapshot[] = R"js(
+var list = workspace.clientList();
+var out = [];
+for (var i = 0; i < list.length; ++i) {
+    var w = list[i];
+    var g = w.frameGeometry;
+    out.push({id: String(w.internalId), caption: String(w.caption),
+              resourceClass: String(w.resourceClass), minimized: !!w.minimized,
+              hidden: !!w.hidden, shell: !!(w.desktopWindow || w.dock),
+              x: g.x, y: g.y, width: g.width, height: g.height, stacking: w.stackingOrder,
+              x11: w.windowId ? w.windowId : 0});
+}
+answer(out);
+)js";
+
+// Finds input.id; every script that acts on one window starts so.
+constexpr char kFindTarget[] = R"js(
+var target = null;
+var list = workspace.clientList();
+for (var i = 0; i < list.length; ++i) {
+    if (String(list[i].internalId) === input.id) { target = list[i]; break; }
+}
+)js";
+
+// Gives the outer frame input's geometry and reports the frame each time it changes, as a
+// Wayland client takes the new size a few milliseconds later.
+constexpr char kMoveResize[] = R"js(
+if (target === null) {
+    answer({found: false});
+} else {
+    var report = function () {
+        var g = target.frameGeometry;
+        answer({found: true, x: g.x, y: g.y, width: g.width, height: g.height});
+    };
+    target.frameGeometryChanged.connect(report);
+    target.frameGeometry = {x: input.x, y: input.y, width: input.width, height: input.height};
+    report();
+}
+)js";
+
+// Activates the window, which raises it, and says whether it is on top now.
+constexpr char kRaise[] = R"js(
+if (target === null) {
+    answer({found: false});
+} else {
+    workspace.activeClient = target;
+    var top = true;
+    var all = workspace.clientList();
+    for (var j = 0; j < all.length; ++j) {
+        if (all[j] !== target && all[j].stackingOrder > target.stackingOrder) top = false;
+    }
+    answer({found: true, top: top});
+}
+)js";
+
+// The app id the utility's Wayland windows carry: the name of its desktop file.
+constexpr char kOwnAppId[] = "io.github.tolvarinsketta.Tolvarinsketta";
+
+std::int32_t toInt(double v) {
+    if (!std::isfinite(v)) return 0;
+    if (v >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    if (v <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(std::lround(v));
+}
+
+Rect rectOf(const json::Value& v) {
+    const std::int32_t x = toInt(v.num("x")), y = toInt(v.num("y"));
+    return {x, y, farEdge(x, toInt(v.num("width"))), farEdge(y, toInt(v.num("height")))};
+}
+
+std::string inputFor(const std::string& id) {
+    return "{\"id\": " + json::quote(id) + "}";
+}
+
+// " <N>" at the end of caption, with KWin's left-to-right mark after it when marked is set:
+// returns where it starts, or npos.
+std::size_t markAt(const std::string& caption, bool& marked) {
+    static const std::string lrm = "\xE2\x80\x8E"; // U+200E
+    std::size_t end = caption.size();
+    marked = end >= lrm.size() && caption.compare(end - lrm.size(), lrm.size(), lrm) == 0;
+    if (marked) end -= lrm.size();
+    if (end < 4 || caption[end - 1] != '>') return std::string::npos;
+    std::size_t digits = end - 1;
+    while (digits > 0 && caption[digits - 1] >= '0' && caption[digits - 1] <= '9')
+        --digits;
+    if (digits == end - 1 || digits < 2 || caption[digits - 1] != '<' || caption[digits - 2] != ' ')
+        return std::string::npos;
+    return digits - 2;
+}
+
+} // namespace
+
+void removeDuplicateMarks(std::vector<KWinBackend::Window>& windows) {
+    // KWin numbers a caption only while another window has the same one; X11 windows get an
+    // invisible mark after the number, Wayland windows none, so there the other window is
+    // the evidence that the number is KWin's and not the program's.
+    std::unordered_set<std::string> shown;
+    for (const auto& w : windows)
+        shown.insert(w.caption);
+    for (auto& w : windows) {
+        if (w.exactCaption) continue;
+        bool marked = false;
+        const std::size_t at = markAt(w.caption, marked);
+        if (at == std::string::npos) continue;
+        std::string base = w.caption.substr(0, at);
+        if (marked || shown.count(base)) w.caption = std::move(base);
+    }
+}
+
+std::string classOf(const std::string& resourceClass) {
+    // Qt names a Wayland window by its desktop file; on XWayland the X11 class is read as set.
+    if (resourceClass == kOwnAppId) return "THauptform";
+    return resourceClass;
+}
+
+std::unique_ptr<KWinBackend> KWinBackend::open(std::string* error) {
+    auto s = Scripting::open(error);
+    if (!s) return nullptr;
+    return std::unique_ptr<KWinBackend>(new KWinBackend(std::move(s)));
+}
+
+Handle KWinBackend::handleFor(const std::string& id) {
+    const auto it = handles_.find(id);
+    if (it != handles_.end()) return it->second;
+    ids_.push_back(id);
+    const auto h = static_cast<Handle>(ids_.size());
+    handles_.emplace(id, h);
+    return h;
+}
+
+const std::string* KWinBackend::idOf(Handle window) const {
+    if (window == 0 || window > ids_.size()) return nullptr;
+    return &ids_[window - 1];
+}
+
+bool KWinBackend::snapshot(std::vector<Window>& out) {
+    out.clear();
+    bool answered = false;
+    scripting_->run(
+        kSnapshot, "{}",
+        [&](const json::Value& v) {
+            if (v.kind != json::Value::Kind::Array) return false;
+            for (const json::Value& item : v.items) {
+                Window w;
+                w.id = item.string("id");
+                if (w.id.empty()) continue;
+                w.caption = item.string("caption");
+                w.resourceClass = item.string("resourceClass");
+                w.minimized = item.flag("minimized");
+                w.hidden = item.flag("hidden");
+                w.shell = item.flag("shell");
+                w.frame = rectOf(item);
+                w.stacking = item.num("stacking");
+                const double x11 = item.num("x11");
+                if (x11 > 0 && x11 <= 4294967295.0) w.x11 = static_cast<std::uint32_t>(x11);
+                out.push_back(std::move(w));
+            }
+            answered = true;
+            return true;
+        },
+        scriptTimeoutMs_);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Window& a, const Window& b) { return a.stacking > b.stacking; });
+    std::vector<std::uint32_t> x11;
+    for (const Window& w : out)
+        x11.push_back(w.x11);
+    const auto names = xwayland_.read(x11);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (names[i].hasTitle) {
+            out[i].caption = names[i].title;
+            out[i].exactCaption = true;
+        }
+        if (names[i].hasClass) out[i].resourceClass = names[i].className;
+    }
+    removeDuplicateMarks(out);
+    return answered;
+}
+
+const KWinBackend::Window* KWinBackend::lookUp(Handle window, std::vector<Window>& fresh) {
+    const std::string* id = idOf(window);
+    if (!id) return nullptr;
+    const std::vector<Window>* from = current_;
+    if (!from) {
+        snapshot(fresh);
+        from = &fresh;
+    }
+    for (const Window& w : *from)
+        if (w.id == *id) return &w;
+    return nullptr;
+}
+
+bool KWinBackend::enumerate(EnumCallback visit, std::intptr_t param) {
+    std::vector<Window> windows;
+    if (!snapshot(windows)) return false;
+    std::vector<Handle> order;
+    for (const Window& w : windows)
+        order.push_back(handleFor(w.id));
+    current_ = &windows;
+    for (Handle h : order)
+        if (!visit(h, param)) break;
+    current_ = nullptr;
+    return true;
+}
+
+bool KWinBackend::title(Handle window, std::string& out) {
+    std::vector<Window> fresh;
+    const Window* w = lookUp(window, fresh);
+    if (!w || w->caption.empty()) return false;
+    out = w->caption;
+    return true;
+}
+
+bool KWinBackend::className(Handle window, std::string& out) {
+    std::vector<Window> fresh;
+    const Window* w = lookUp(window, fresh);
+    if (!w) return false;
+    out = classOf(w->resourceClass);
+    return !out.empty();
+}
+
+bool KWinBackend::iconic(Handle window) {
+    std::vector<Window> fresh;
+    const Window* w = lookUp(window, fresh);
+    return w && w->minimized;
+}
+
+bool KWinBackend::visible(Handle window) {
+    std::vector<Window> fresh;
+    const Window* w = lookUp(window, fresh);
+    return w && !w->hidden && !w->shell;
+}
+
+Handle KWinBackend::find(const char* className, const std::string& title) {
+    std::vector<Window> fresh;
+    const std::vector<Window>* from = current_;
+    if (!from) {
+        snapshot(fresh);
+        from = &fresh;
+    }
+    for (const Window& w : *from) {
+        if (w.caption != title) continue;
+        if (className && classOf(w.resourceClass) != className) continue;
+        return handleFor(w.id);
+    }
+    return 0;
+}
+
+bool KWinBackend::frame(Handle window, Rect& out) {
+    std::vector<Window> fresh;
+    const Window* w = lookUp(window, fresh);
+    if (!w) return false;
+    out = w->frame;
+    return true;
+}
+
+bool KWinBackend::moveResize(Handle window, int x, int y, int width, int height, bool) {
+    const std::string* id = idOf(window);
+    if (!id) return false;
+    // As on X11, there are no empty or negative frames; KWin keeps a frame at least as large
+    // as its decoration, and the wait below then ends at its bound.
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    const Rect want{x, y, farEdge(x, width), farEdge(y, height)};
+    const std::string input = "{\"id\": " + json::quote(*id) + ", \"x\": " + std::to_string(x) +
+                              ", \"y\": " + std::to_string(y) +
+                              ", \"width\": " + std::to_string(width) +
+                              ", \"height\": " + std::to_string(height) + "}";
+    bool found = false, answered = false;
+    const bool settled = scripting_->run(
+        std::string(kFindTarget) + kMoveResize, input,
+        [&](const json::Value& v) {
+            answered = true;
+            found = v.flag("found");
+            return !found || rectOf(v) == want;
+        },
+        settleTimeoutMs_);
+    if (found && !settled) ++unsettled_;
+    return answered && found;
+}
+
+bool KWinBackend::raise(Handle window) {
+    const std::string* id = idOf(window);
+    if (!id) return false;
+    bool found = false;
+    scripting_->run(
+        std::string(kFindTarget) + kRaise, inputFor(*id),
+        [&](const json::Value& v) {
+            found = v.flag("found");
+            return true;
+        },
+        scriptTimeoutMs_);
+    return found;
+}
+
+} // namespace winsys::kwin

@@ -1,0 +1,74 @@
+// kwin_scripting.h: runs generated scripts in KWin over the session bus and collects their answers.
+#pragma once
+
+#include "json.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct sd_bus;
+struct sd_bus_message;
+struct sd_bus_slot;
+
+namespace winsys::kwin {
+
+// One session-bus connection to KWin, with an object of our own that KWin's scripts call
+// (callDBus) to answer. Answers are accepted only from the connection that owns
+// org.kde.KWin, and only for the script that is running.
+class Scripting {
+public:
+    // Connects to the session bus and finds KWin there. On failure returns null and, when
+    // error is given, a sentence saying why.
+    static std::unique_ptr<Scripting> open(std::string* error);
+    ~Scripting();
+    Scripting(const Scripting&) = delete;
+    Scripting& operator=(const Scripting&) = delete;
+
+    // Runs one script made of fixed text: body sees `input` (a JSON text built by the caller
+    // from numbers and json::quote()d strings only) and calls answer(value) for each result.
+    // Every answer goes to `each`, which returns true once it has what it waited for.
+    // Returns false when KWin refused the script or no such answer came within timeoutMs.
+    bool run(const std::string& body, const std::string& input,
+             const std::function<bool(const json::Value&)>& each, int timeoutMs);
+
+    // True once KWin has left the bus or the bus connection broke.
+    bool gone() const { return gone_; }
+    // Reads what the bus has sent without blocking (KWin leaving, for one); returns !gone().
+    bool poll();
+    // The bus connection's file descriptor, readable when poll() has something to do.
+    int fd() const;
+    // How many times a script run has blocked for the bus since open; a run counts each
+    // method call it waits for and the wait for its answers.
+    std::uint64_t roundTrips() const { return roundTrips_; }
+    // Our connection's unique name on the bus, which KWin's scripts call.
+    const std::string& service() const { return service_; }
+    // Answers refused because they came from another connection than KWin's.
+    std::uint64_t refused() const { return refused_; }
+
+private:
+    Scripting() = default;
+    friend struct BusCallbacks;
+    bool call(std::uint64_t timeoutUs, const char* path, const char* interface, const char* member,
+              sd_bus_message** reply, const char* types, ...);
+    void unload(const std::string& name);
+    bool dispatch();
+
+    sd_bus* bus_ = nullptr;
+    sd_bus_slot* object_ = nullptr;
+    sd_bus_slot* ownerWatch_ = nullptr;
+    std::string kwin_;    // KWin's unique connection name
+    std::string service_; // ours, which the scripts call
+    std::string runtimeDir_;
+    bool gone_ = false;
+    std::uint64_t roundTrips_ = 0;
+    std::uint64_t refused_ = 0;
+
+    // The run in progress: its number, and where its answers go.
+    std::uint64_t current_ = 0;
+    const std::function<bool(const json::Value&)>* each_ = nullptr;
+    bool done_ = false;
+};
+
+} // namespace winsys::kwin

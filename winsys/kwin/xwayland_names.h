@@ -1,0 +1,40 @@
+// xwayland_names.h: the titles and classes of XWayland windows as their programs set them, read
+// from the X server, because KWin lower-cases classes and blanks control characters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace winsys::kwin {
+
+class XWaylandNames {
+public:
+    XWaylandNames() = default;
+    ~XWaylandNames();
+    XWaylandNames(const XWaylandNames&) = delete;
+    XWaylandNames& operator=(const XWaylandNames&) = delete;
+
+    struct Names {
+        bool hasTitle = false;
+        std::string title; // _NET_WM_NAME
+        bool hasClass = false;
+        std::string className; // the class part of WM_CLASS
+    };
+    // Names for each X11 window id (0 for a Wayland window, which gets nothing), in one
+    // pipelined batch on the display that DISPLAY names; nothing where no X server answers.
+    std::vector<Names> read(const std::vector<std::uint32_t>& windows);
+    // Batches sent to the X server since construction.
+    std::uint64_t roundTrips() const { return roundTrips_; }
+
+private:
+    bool connect();
+
+    xcb_connection_t* c_ = nullptr;
+    std::uint32_t netWmName_ = 0, utf8String_ = 0;
+    std::uint64_t roundTrips_ = 0;
+};
+
+} // namespace winsys::kwin
