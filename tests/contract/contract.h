@@ -1,0 +1,82 @@
+// contract.h: what a backend's test fixture supplies so that one suite checks the nine
+// operations on its window system.
+//
+// The suite (contract_tests.cpp) is linked with exactly one fixture file, which defines
+// makeContractDesktop(). Before the first check the suite installs the backend the fixture's
+// install() returns, as the application does at start-up, and then calls the nine operations
+// through the free functions of winsys.h only. The fixture makes real windows of the
+// desktop and changes them by the desktop's own means, never through winsys. Each check
+// destroys the windows it made before the next one starts; other windows (the desktop's
+// own, a window manager's) may be there too, so the suite looks only at its own.
+#pragma once
+
+#include "winsys/winsys.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace contract {
+
+// One test window. title and className are the bytes the backend is expected to report:
+// UTF-8 (on Windows WTF-8, so that unpaired surrogates can be asked for as ED A0 80 and
+// the like); frame is the outer frame as the user sees it, in screen coordinates.
+struct WindowSpec {
+    std::string title;
+    std::string className;
+    winsys::Rect frame;
+};
+
+// Checks in which a backend may rightly behave otherwise. A fixture answers differs() with
+// the reason, and the suite skips that check saying so.
+enum class Difference {
+    // A hidden window may drop out of the enumeration (X11 window managers take withdrawn
+    // windows off their client list; user32 lists hidden windows).
+    HiddenUnlisted,
+    // Titles are byte strings that need not be UTF-8 (a lone 0xFF byte round-trips); not
+    // on window systems whose titles are Unicode text.
+    NonUnicodeTitles,
+    // The window system cannot minimise (no window manager running).
+    NoMinimise,
+    // Stacking cannot be changed from outside the window's program by the desktop's own
+    // means, so raiseByHand is not available.
+    NoRaiseByHand,
+    // While an enumeration runs, a window destroyed meanwhile may still report what it
+    // had when the enumeration started (backends that read one snapshot per refresh).
+    SnapshotDuringEnumeration,
+};
+
+class ContractDesktop {
+public:
+    virtual ~ContractDesktop() = default;
+
+    // The backend's name for test output ("sim", "x11 openbox", "win32 wine").
+    virtual std::string name() const = 0;
+    // The backend the suite installs; called once, before any window is made.
+    virtual std::unique_ptr<winsys::Backend> install() = 0;
+
+    // Makes a real window (mapped, settled) of this title, class and outer frame, in front
+    // of the ones made before; returns its handle as the installed backend knows it.
+    virtual winsys::Handle make(const WindowSpec& spec) = 0;
+    // Each returns once the desktop has carried the change out.
+    virtual void minimise(winsys::Handle window) = 0;
+    virtual void hide(winsys::Handle window) = 0;
+    virtual void destroy(winsys::Handle window) = 0;
+    // Raises it by the desktop's own means (not through winsys).
+    virtual void raiseByHand(winsys::Handle window) = 0;
+    // The outer frame as the desktop itself reports it, read without the backend; nullopt
+    // when the fixture has no independent view (the suite then reads back through winsys).
+    virtual std::optional<winsys::Rect> frameByHand(winsys::Handle) { return std::nullopt; }
+    // Makes the program that owns the window stop answering its window system until the
+    // fixture is destroyed; false when the fixture cannot, and the suite skips the check.
+    virtual bool hang(winsys::Handle) { return false; }
+
+    // Why this backend must differ in a check, or nullopt when it need not.
+    virtual std::optional<std::string> differs(Difference) const { return std::nullopt; }
+};
+
+} // namespace contract
+
+// Defined once per backend test executable, by its fixture file. Called once per test
+// program; the desktop lives until the program ends.
+std::unique_ptr<contract::ContractDesktop> makeContractDesktop();

@@ -1,0 +1,422 @@
+// contract_tests.cpp: what the nine operations do on every window system, checked on real
+// windows that the linked backend fixture makes.
+#include "contract.h"
+
+#include "winsys/winsys.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using contract::Difference;
+using contract::WindowSpec;
+using winsys::Handle;
+using winsys::Rect;
+
+namespace {
+
+contract::ContractDesktop& desktop() {
+    static const auto made = makeContractDesktop();
+    return *made;
+}
+
+std::string show(const Rect& r) {
+    std::ostringstream s;
+    s << "(" << r.Left << "," << r.Top << ")-(" << r.Right << "," << r.Bottom << ")";
+    return s.str();
+}
+
+// Prints bytes so that a failing title is readable whatever it holds.
+std::string escaped(const std::string& bytes) {
+    std::ostringstream s;
+    for (unsigned char c : bytes)
+        if (c >= 0x20 && c < 0x7F && c != '\\')
+            s << c;
+        else
+            s << "\\x" << std::hex << static_cast<int>(c) << std::dec;
+    return s.str();
+}
+
+Rect frameAt(int x, int y, int width, int height) {
+    return {x, y, x + width, y + height};
+}
+
+// GetWindowTextA into a buffer filled with a marker, so bytes written past the count show.
+std::string text(Handle w, int maxCount = 4096) {
+    std::vector<char> buffer(static_cast<std::size_t>(maxCount) + 8, 'z');
+    const int n = winsys::GetWindowTextA(w, buffer.data(), maxCount);
+    EXPECT_GE(n, 0);
+    EXPECT_LT(n, std::max(maxCount, 1));
+    EXPECT_EQ(buffer[static_cast<std::size_t>(n)], '\0') << "no terminating NUL";
+    EXPECT_EQ(buffer[static_cast<std::size_t>(maxCount)], 'z') << "written past maxCount";
+    return std::string(buffer.data(), static_cast<std::size_t>(n));
+}
+
+std::string classOf(Handle w, int maxCount = 257) {
+    std::vector<char> buffer(static_cast<std::size_t>(maxCount) + 8, 'z');
+    const int n = winsys::GetClassNameA(w, buffer.data(), maxCount);
+    EXPECT_EQ(buffer[static_cast<std::size_t>(n)], '\0') << "no terminating NUL";
+    return std::string(buffer.data(), static_cast<std::size_t>(n));
+}
+
+std::vector<Handle> enumerated() {
+    std::vector<Handle> out;
+    EXPECT_TRUE(winsys::EnumWindows(
+        [](Handle w, std::intptr_t p) {
+            reinterpret_cast<std::vector<Handle>*>(p)->push_back(w);
+            return 1;
+        },
+        reinterpret_cast<std::intptr_t>(&out)));
+    return out;
+}
+
+bool listed(Handle w) {
+    const auto all = enumerated();
+    return std::find(all.begin(), all.end(), w) != all.end();
+}
+
+class Contract : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static const bool installed = [] {
+            winsys::install(desktop().install());
+            return true;
+        }();
+        (void)installed;
+    }
+
+    void TearDown() override {
+        for (Handle w : alive_)
+            desktop().destroy(w);
+        alive_.clear();
+    }
+
+    Handle make(const std::string& title, const Rect& frame = frameAt(120, 100, 400, 300),
+                const std::string& className = "ContractTest") {
+        const Handle w = desktop().make({title, className, frame});
+        EXPECT_NE(w, 0u) << "the fixture made no window";
+        alive_.push_back(w);
+        return w;
+    }
+    void destroy(Handle w) {
+        desktop().destroy(w);
+        std::erase(alive_, w);
+    }
+
+    // The windows this check made, in enumeration order.
+    std::vector<Handle> mineInOrder() const {
+        std::vector<Handle> out;
+        for (Handle w : enumerated())
+            if (std::find(alive_.begin(), alive_.end(), w) != alive_.end()) out.push_back(w);
+        return out;
+    }
+
+    // The frame after a change, as the desktop itself has it where the fixture can tell.
+    static void expectFrame(Handle w, const Rect& expected, const std::string& what) {
+        Rect got{-1, -1, -1, -1};
+        ASSERT_TRUE(winsys::GetWindowRect(w, &got)) << what;
+        EXPECT_EQ(got, expected) << what << ": GetWindowRect " << show(got) << ", expected "
+                                 << show(expected);
+        if (const auto byHand = desktop().frameByHand(w)) {
+            EXPECT_EQ(*byHand, expected) << what << ": the desktop has " << show(*byHand);
+        }
+    }
+
+    std::vector<Handle> alive_;
+};
+
+#define SKIP_WHERE_IT_DIFFERS(difference)                                                          \
+    do {                                                                                           \
+        if (const auto why = desktop().differs(difference))                                        \
+            GTEST_SKIP() << desktop().name() << " differs: " << *why;                              \
+    } while (false)
+
+// --- enumeration order ----------------------------------------------------------------------
+
+TEST_F(Contract, EnumerationListsTopFirstAndFollowsEveryRaise) {
+    const Handle a = make("Order A", frameAt(100, 100, 300, 200));
+    const Handle b = make("Order B", frameAt(140, 130, 300, 200));
+    const Handle c = make("Order C", frameAt(180, 160, 300, 200));
+    EXPECT_EQ(mineInOrder(), (std::vector<Handle>{c, b, a})) << "a window made last is first";
+
+    EXPECT_TRUE(winsys::BringWindowToTop(a));
+    EXPECT_EQ(mineInOrder(), (std::vector<Handle>{a, c, b})) << "after BringWindowToTop";
+
+    if (desktop().differs(Difference::NoRaiseByHand)) return;
+    desktop().raiseByHand(b);
+    EXPECT_EQ(mineInOrder(), (std::vector<Handle>{b, a, c})) << "after a raise by hand";
+}
+
+TEST_F(Contract, EnumerationStopsWhenTheCallbackSaysSo) {
+    make("Stop A");
+    make("Stop B");
+    int visits = 0;
+    EXPECT_TRUE(winsys::EnumWindows(
+        [](Handle, std::intptr_t p) {
+            ++*reinterpret_cast<int*>(p);
+            return 0;
+        },
+        reinterpret_cast<std::intptr_t>(&visits)));
+    EXPECT_EQ(visits, 1);
+}
+
+// --- titles ---------------------------------------------------------------------------------
+
+struct TitleCase {
+    const char* what;
+    std::string title;
+    int maxCount;         // the buffer GetWindowTextA gets
+    std::size_t expected; // bytes it copies (the title cut between characters); npos: all
+};
+
+std::string repeated(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+class Titles : public Contract, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(Titles, ReadBackCutBetweenCharactersAndFindTheirWindow) {
+    const TitleCase& c = GetParam();
+    const Handle w = make(c.title, frameAt(150, 120, 320, 200), "ContractTitle");
+    const std::string got = text(w, c.maxCount);
+    EXPECT_EQ(escaped(got), escaped(c.title.substr(0, c.expected)));
+    EXPECT_EQ(escaped(text(w)), escaped(c.title)) << "the whole title";
+
+    EXPECT_EQ(winsys::FindWindowA(nullptr, c.title.c_str()), w) << "a listed title finds it";
+    EXPECT_EQ(winsys::FindWindowA("ContractTitle", c.title.c_str()), w) << "with its class";
+    EXPECT_EQ(winsys::FindWindowA("NoSuchClass", c.title.c_str()), 0u) << "with another class";
+    if (got.size() < c.title.size()) {
+        EXPECT_EQ(winsys::FindWindowA("ContractTitle", got.c_str()), 0u)
+            << "a cut title is not the whole title";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contract, Titles,
+    ::testing::Values(
+        TitleCase{"Ascii", "Plain title", 256, std::string::npos},
+        TitleCase{"Japanese", "リサイズ（テスト）ウィンドウ", 256, std::string::npos},
+        TitleCase{"ThreeHundredAscii", repeated("x", 300), 255, 254},
+        // 84 あ take 252 bytes; the 85th would end at byte 255.
+        TitleCase{"ThreeHundredJapanese", repeated("\xE3\x81\x82", 300), 255, 252},
+        // 126 é after "x": byte 254 would be the first half of the 127th.
+        TitleCase{"TwoByteCutInside", "x" + repeated("\xC3\xA9", 200), 255, 253},
+        // A four-byte character (a surrogate pair in UTF-16) from byte 252 to 255.
+        TitleCase{"FourByteCutInside", repeated("a", 252) + repeated("\xF0\x9F\x98\x80", 20), 255,
+                  252},
+        // A lone high and a lone low surrogate, as WTF-8: three bytes each, cut as one.
+        TitleCase{"UnpairedSurrogates", "a\xED\xA0\x80z\xED\xBF\xBF", 256, std::string::npos},
+        TitleCase{"UnpairedSurrogateCut", "ab\xED\xA0\x80", 5, 2},
+        TitleCase{"ControlCharacters", "tab\there\nline\r\x01\x1B[31m\x7F", 256, std::string::npos},
+        TitleCase{"DirectionOverride", "\xE2\x80\xAEtxt.exe", 256, std::string::npos}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(Contract, TitlesThatAreNotUnicodeComeBackAsTheyAre) {
+    SKIP_WHERE_IT_DIFFERS(Difference::NonUnicodeTitles);
+    const std::string raw = "raw \xFF\xFE bytes \xC3";
+    const Handle w = make(raw);
+    EXPECT_EQ(escaped(text(w)), escaped(raw));
+    EXPECT_EQ(winsys::FindWindowA(nullptr, raw.c_str()), w);
+}
+
+TEST_F(Contract, AnEmptyTitleReadsAsNothingAndFindsNothing) {
+    const Handle w = make("");
+    EXPECT_EQ(text(w), "");
+    EXPECT_EQ(winsys::FindWindowA(nullptr, ""), 0u);
+    EXPECT_TRUE(listed(w)) << "an untitled window is a window all the same";
+}
+
+TEST_F(Contract, FindWindowTakesTheUpperOfTwinsAndTheExactTitle) {
+    const Handle lower = make("Twin title", frameAt(100, 100, 300, 200), "TwinLower");
+    const Handle upper = make("Twin title", frameAt(130, 130, 300, 200), "TwinUpper");
+    EXPECT_EQ(winsys::FindWindowA(nullptr, "Twin title"), upper);
+    EXPECT_EQ(winsys::FindWindowA("TwinLower", "Twin title"), lower) << "the class decides";
+
+    // Titles that differ in case only are different titles.
+    const Handle mixed = make("Case Title");
+    const Handle shouting = make("CASE TITLE");
+    EXPECT_EQ(winsys::FindWindowA(nullptr, "Case Title"), mixed);
+    EXPECT_EQ(winsys::FindWindowA(nullptr, "CASE TITLE"), shouting);
+    EXPECT_EQ(winsys::FindWindowA(nullptr, "case title"), 0u);
+    EXPECT_EQ(winsys::FindWindowA(nullptr, "Case"), 0u) << "a prefix is not the title";
+
+    EXPECT_TRUE(winsys::BringWindowToTop(lower));
+    EXPECT_EQ(winsys::FindWindowA(nullptr, "Twin title"), lower) << "after the lower one rose";
+}
+
+// --- classes --------------------------------------------------------------------------------
+
+TEST_F(Contract, ClassNamesAreCutAtThirtyBytesBetweenCharacters) {
+    struct Case {
+        std::string className;
+        std::string expected; // from GetClassNameA with 31 bytes
+    } cases[] = {
+        {"ShortClass", "ShortClass"},
+        {repeated("C", 40), repeated("C", 30)},
+        // "a" and ten クラス characters: the tenth would end at byte 31.
+        {"a" + repeated("\xE3\x82\xAF", 12), "a" + repeated("\xE3\x82\xAF", 9)},
+    };
+    for (const Case& c : cases) {
+        const Handle w = make("Class check", frameAt(150, 150, 300, 200), c.className);
+        EXPECT_EQ(escaped(classOf(w, 31)), escaped(c.expected));
+        EXPECT_EQ(escaped(classOf(w)), escaped(c.className)) << "the whole class name";
+    }
+}
+
+// --- states ---------------------------------------------------------------------------------
+
+TEST_F(Contract, IconicAndVisibleFollowMinimiseAndHide) {
+    const Handle normal = make("State normal", frameAt(100, 100, 300, 200));
+    const Handle minimised = make("State minimised", frameAt(140, 140, 300, 200));
+    const Handle hidden = make("State hidden", frameAt(180, 180, 300, 200));
+    EXPECT_FALSE(winsys::IsIconic(normal));
+    EXPECT_TRUE(winsys::IsWindowVisible(normal));
+
+    desktop().hide(hidden);
+    EXPECT_FALSE(winsys::IsWindowVisible(hidden));
+    EXPECT_FALSE(winsys::IsIconic(hidden));
+    if (!desktop().differs(Difference::HiddenUnlisted)) {
+        EXPECT_TRUE(listed(hidden)) << "a hidden window is still a window";
+    }
+
+    if (desktop().differs(Difference::NoMinimise)) return;
+    desktop().minimise(minimised);
+    EXPECT_TRUE(winsys::IsIconic(minimised));
+    EXPECT_TRUE(winsys::IsWindowVisible(minimised)) << "a minimised window counts as visible";
+    EXPECT_TRUE(listed(minimised));
+}
+
+// --- frames ---------------------------------------------------------------------------------
+
+TEST_F(Contract, GetWindowRectIsTheOuterFrameMade) {
+    for (const Rect& frame : {frameAt(100, 80, 640, 480), frameAt(333, 211, 257, 173)}) {
+        const Handle w = make("Frame check", frame);
+        expectFrame(w, frame, "as made");
+    }
+}
+
+TEST_F(Contract, MoveWindowGivesTheOuterFrameExactlyThatRectangle) {
+    const Handle w = make("Move check", frameAt(100, 100, 400, 300));
+    const Handle other = make("Bystander", frameAt(600, 400, 300, 200));
+    struct Case {
+        const char* what;
+        Rect target;
+    } cases[] = {
+        {"moved and sized", frameAt(150, 120, 640, 480)},
+        {"top-left kept, smaller", frameAt(150, 120, 320, 240)},
+        {"top-left kept, odd size", frameAt(150, 120, 517, 389)},
+        {"moved only", frameAt(60, 70, 517, 389)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(winsys::MoveWindow(w, c.target.Left, c.target.Top, winsys::widthOf(c.target),
+                                       winsys::heightOf(c.target), true))
+            << c.what;
+        expectFrame(w, c.target, c.what);
+    }
+    expectFrame(other, frameAt(600, 400, 300, 200), "the other window");
+}
+
+// --- no window ------------------------------------------------------------------------------
+
+TEST_F(Contract, HandleZeroAndADestroyedWindowGetNothingAndMoveNothing) {
+    const Handle gone = make("Soon gone", frameAt(100, 100, 300, 200));
+    const Handle stays = make("Stays", frameAt(400, 300, 300, 200));
+    destroy(gone);
+    const auto before = mineInOrder();
+
+    for (Handle w : {Handle{0}, gone}) {
+        SCOPED_TRACE("handle " + std::to_string(w));
+        EXPECT_EQ(text(w, 64), "");
+        EXPECT_EQ(classOf(w, 64), "");
+        EXPECT_FALSE(winsys::IsIconic(w));
+        EXPECT_FALSE(winsys::IsWindowVisible(w));
+        Rect untouched{1, 2, 3, 4};
+        EXPECT_FALSE(winsys::GetWindowRect(w, &untouched));
+        EXPECT_EQ(untouched, (Rect{1, 2, 3, 4})) << "nothing written";
+        EXPECT_FALSE(winsys::MoveWindow(w, 10, 10, 200, 100, true));
+        EXPECT_FALSE(winsys::BringWindowToTop(w));
+    }
+    EXPECT_FALSE(listed(gone));
+    EXPECT_EQ(winsys::FindWindowA(nullptr, "Soon gone"), 0u);
+    EXPECT_EQ(mineInOrder(), before) << "nothing restacked";
+    expectFrame(stays, frameAt(400, 300, 300, 200), "nothing moved");
+}
+
+TEST_F(Contract, AWindowDestroyedMidEnumerationIsAnOrdinaryAnswer) {
+    const Handle bottom = make("Mid bottom", frameAt(100, 100, 300, 200));
+    const Handle victim = make("Mid victim", frameAt(140, 140, 300, 200));
+    const Handle top = make("Mid top", frameAt(180, 180, 300, 200));
+
+    struct Walk {
+        Handle top, victim, bottom;
+        bool destroyed = false, sawTop = false, sawBottom = false;
+        std::string victimText = "unread";
+        contract::ContractDesktop* desktop;
+    } walk{top, victim, bottom, false, false, false, "unread", &desktop()};
+    EXPECT_TRUE(winsys::EnumWindows(
+        [](Handle w, std::intptr_t p) {
+            auto& s = *reinterpret_cast<Walk*>(p);
+            if (w == s.top) {
+                s.sawTop = true;
+                s.desktop->destroy(s.victim);
+                s.destroyed = true;
+            } else if (w == s.victim && s.destroyed) {
+                char buffer[64] = "unread";
+                winsys::GetWindowTextA(w, buffer, sizeof buffer);
+                s.victimText = buffer;
+                winsys::IsIconic(w);
+                winsys::IsWindowVisible(w);
+                Rect r;
+                winsys::GetWindowRect(w, &r);
+            } else if (w == s.bottom) {
+                s.sawBottom = true;
+            }
+            return 1;
+        },
+        reinterpret_cast<std::intptr_t>(&walk)));
+    std::erase(alive_, victim);
+    EXPECT_TRUE(walk.sawTop);
+    EXPECT_TRUE(walk.sawBottom) << "the enumeration goes on past the destroyed window";
+    if (walk.victimText != "unread") {
+        if (desktop().differs(Difference::SnapshotDuringEnumeration)) {
+            EXPECT_TRUE(walk.victimText == "" || walk.victimText == "Mid victim")
+                << walk.victimText;
+        } else {
+            EXPECT_EQ(walk.victimText, "") << "a destroyed window has no title";
+        }
+    }
+
+    EXPECT_EQ(text(victim), "") << "after the enumeration";
+    Rect untouched{1, 2, 3, 4};
+    EXPECT_FALSE(winsys::GetWindowRect(victim, &untouched));
+    EXPECT_FALSE(winsys::MoveWindow(victim, 10, 10, 200, 100, true));
+    EXPECT_FALSE(listed(victim));
+}
+
+// --- a program that does not answer ----------------------------------------------------------
+
+TEST_F(Contract, AHungWindowLeavesTheOperationsAnswering) {
+    const Handle fine = make("Answers", frameAt(500, 300, 300, 200));
+    const Handle hung = make("Does not answer", frameAt(100, 100, 300, 200));
+    if (!desktop().hang(hung))
+        GTEST_SKIP() << desktop().name() << " cannot make a window that does not answer";
+    // Each call must come back; that they do is the check (a freeze ends the test program).
+    winsys::MoveWindow(hung, 120, 110, 320, 220, true);
+    winsys::BringWindowToTop(hung);
+    EXPECT_EQ(text(hung), "Does not answer");
+    EXPECT_TRUE(listed(hung));
+    EXPECT_EQ(winsys::FindWindowA(nullptr, "Does not answer"), hung);
+    EXPECT_TRUE(winsys::MoveWindow(fine, 520, 310, 280, 190, true));
+    expectFrame(fine, frameAt(520, 310, 280, 190), "a window that answers, after the hung one");
+    EXPECT_TRUE(winsys::BringWindowToTop(fine));
+    EXPECT_EQ(mineInOrder().front(), fine);
+}
+
+} // namespace

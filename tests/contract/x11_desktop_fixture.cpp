@@ -1,0 +1,183 @@
+// x11_desktop_fixture.cpp: the contract suite's windows on a real X server, made by testclient.
+//
+// Runs inside tools/xdesktop (XDESKTOP_WM names the window manager, or "none"). Frames are
+// set and read back over a connection of this fixture's own, as another client of the server.
+#include "contract.h"
+#include "x11_client.h"
+
+#include "winsys/x11/x11_backend.h"
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using winsys::Handle;
+using winsys::Rect;
+
+std::string wm() {
+    const char* name = std::getenv("XDESKTOP_WM");
+    return name ? name : "none";
+}
+
+std::string escape(const std::string& bytes) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+class X11ContractDesktop final : public contract::ContractDesktop {
+public:
+    X11ContractDesktop() {
+        c_ = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c_)) throw std::runtime_error("no X server");
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        frameExtents_ = atom("_NET_FRAME_EXTENTS");
+    }
+    ~X11ContractDesktop() override { xcb_disconnect(c_); }
+
+    std::string name() const override { return "x11 " + wm(); }
+
+    std::unique_ptr<winsys::Backend> install() override {
+        std::string error;
+        auto backend = winsys::x11::X11Backend::open(nullptr, &error);
+        if (!backend) throw std::runtime_error(error);
+        // Patient with a window manager slowed down by tests running beside these.
+        backend->setSettleTimeout(10000, 1500);
+        return backend;
+    }
+
+    Handle make(const contract::WindowSpec& spec) override {
+        const int w = winsys::widthOf(spec.frame), h = winsys::heightOf(spec.frame);
+        const Handle window = client_.create(
+            "name=" + escape(spec.title) + " instance=contract class=" + escape(spec.className) +
+            " x=" + std::to_string(spec.frame.Left) + " y=" + std::to_string(spec.frame.Top) +
+            " w=" + std::to_string(w) + " h=" + std::to_string(h) + " position=1");
+        client_.settle();
+        // The window manager's decorations are known only now: shrink the client by them,
+        // so the outer frame is the one asked for (north-west gravity puts the frame at x, y).
+        const auto e = extents(window);
+        const std::uint32_t values[] = {static_cast<std::uint32_t>(spec.frame.Left),
+                                        static_cast<std::uint32_t>(spec.frame.Top),
+                                        static_cast<std::uint32_t>(std::max(1, w - e[0] - e[1])),
+                                        static_cast<std::uint32_t>(std::max(1, h - e[2] - e[3]))};
+        xcb_configure_window(c_, window,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+        xcb_flush(c_);
+        waitFor([&] { return server_.outer(window) == spec.frame; });
+        return window;
+    }
+
+    void minimise(Handle w) override {
+        client_.ok("iconify " + std::to_string(w));
+        client_.settle();
+    }
+    void hide(Handle w) override {
+        client_.ok("unmap " + std::to_string(w));
+        client_.settle();
+    }
+    void destroy(Handle w) override {
+        client_.send("destroy " + std::to_string(w));
+        client_.ok("sync");
+    }
+    // As a program raises itself: a configure request to stack its window above the others,
+    // which the window manager carries out on the frame.
+    void raiseByHand(Handle w) override {
+        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(c_, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_flush(c_);
+        waitFor([&] {
+            const auto stack = server_.stackingTopFirst();
+            return !stack.empty() && firstMapped(stack) == server_.topLevelOf(w);
+        });
+    }
+    std::optional<Rect> frameByHand(Handle w) override { return server_.outer(w); }
+
+    std::optional<std::string> differs(contract::Difference d) const override {
+        using contract::Difference;
+        switch (d) {
+        case Difference::HiddenUnlisted:
+            if (wm() != "none")
+                return "a window manager takes a withdrawn window off its client list";
+            return std::nullopt;
+        case Difference::NoMinimise:
+            if (wm() == "none") return "without a window manager nobody iconifies a window";
+            return std::nullopt;
+        case Difference::SnapshotDuringEnumeration:
+            return "one refresh reads every window's facts in one batch, before the callbacks";
+        default:
+            return std::nullopt;
+        }
+    }
+
+private:
+    xcb_atom_t atom(const char* name) {
+        auto* r = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(r);
+        return a;
+    }
+    // Left, right, top, bottom, as _NET_FRAME_EXTENTS has them (zeros without).
+    std::array<int, 4> extents(Handle w) {
+        std::array<int, 4> out{};
+        auto* r = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, w, frameExtents_, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        if (r && xcb_get_property_value_length(r) == 16) {
+            const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+            for (int i = 0; i < 4; ++i)
+                out[i] = static_cast<int>(v[i]);
+        }
+        std::free(r);
+        return out;
+    }
+    xcb_window_t firstMapped(const std::vector<xcb_window_t>& stack) {
+        for (xcb_window_t w : stack) {
+            auto* a =
+                xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
+            const bool viewable =
+                a && a->map_state == XCB_MAP_STATE_VIEWABLE && !a->override_redirect;
+            std::free(a);
+            if (viewable) return w;
+        }
+        return 0;
+    }
+    // Bounded and generous: a loaded machine slows the window manager down. The suite's
+    // checks then say what did not happen.
+    template <typename Done> void waitFor(Done done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    x11test::Client client_;
+    x11test::Server server_;
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t root_ = 0;
+    xcb_atom_t frameExtents_ = XCB_ATOM_NONE;
+};
+
+} // namespace
+
+std::unique_ptr<contract::ContractDesktop> makeContractDesktop() {
+    return std::make_unique<X11ContractDesktop>();
+}

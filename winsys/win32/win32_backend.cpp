@@ -1,0 +1,209 @@
+// win32_backend.cpp: the nine operations over user32, UTF-16 at its boundary and WTF-8 inside.
+#include "win32_backend.h"
+
+#include "visible_frame.h"
+#include "wtf8.h"
+
+#include <windows.h>
+
+#include <dwmapi.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace winsys::win32 {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "user32's texts are 16-bit units");
+
+namespace {
+
+// 64-bit Windows keeps window handles meaningful in 32 bits for 32-bit programs' sake:
+// truncating one is safe, and widening back sign-extends.
+Handle toHandle(HWND hwnd) {
+    return static_cast<Handle>(reinterpret_cast<std::uintptr_t>(hwnd));
+}
+HWND toHwnd(Handle h) {
+    return reinterpret_cast<HWND>(static_cast<std::intptr_t>(static_cast<std::int32_t>(h)));
+}
+
+std::u16string_view view(const std::wstring& w) {
+    return {reinterpret_cast<const char16_t*>(w.data()), w.size()};
+}
+const wchar_t* wide(const std::u16string& s) {
+    return reinterpret_cast<const wchar_t*>(s.c_str());
+}
+
+Rect fromRECT(const RECT& r) {
+    return {static_cast<std::int32_t>(r.left), static_cast<std::int32_t>(r.top),
+            static_cast<std::int32_t>(r.right), static_cast<std::int32_t>(r.bottom)};
+}
+
+bool windowRect(HWND hwnd, Rect& out) {
+    RECT r;
+    if (!::GetWindowRect(hwnd, &r)) return false;
+    out = fromRECT(r);
+    return true;
+}
+
+// The whole window text. For another process's window GetWindowTextW reads what user32
+// holds and sends nothing, so a hung program cannot stall it.
+bool windowText(HWND hwnd, std::wstring& out) {
+    int size = ::GetWindowTextLengthW(hwnd) + 1;
+    if (size < 256) size = 256;
+    for (;;) {
+        std::wstring buffer(static_cast<std::size_t>(size), L'\0');
+        const int n = ::GetWindowTextW(hwnd, buffer.data(), size);
+        if (n <= 0) return false;
+        // A text that fills the buffer may have been cut (it can grow between the calls).
+        if (n < size - 1) {
+            buffer.resize(static_cast<std::size_t>(n));
+            out = std::move(buffer);
+            return true;
+        }
+        size *= 2;
+    }
+}
+
+bool ownThread(HWND hwnd) {
+    return ::GetWindowThreadProcessId(hwnd, nullptr) == ::GetCurrentThreadId();
+}
+
+// Whether only topmost windows stand before hwnd in the Z order: after a raise that is the
+// top a normal window can reach.
+bool onTop(HWND hwnd) {
+    for (HWND w = ::GetWindow(hwnd, GW_HWNDPREV); w; w = ::GetWindow(w, GW_HWNDPREV))
+        if (!(::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST)) return false;
+    return true;
+}
+
+} // namespace
+
+std::optional<Rect> dwmExtendedFrameBounds(Handle window) {
+    RECT r;
+    if (::DwmGetWindowAttribute(toHwnd(window), DWMWA_EXTENDED_FRAME_BOUNDS, &r, sizeof r) != S_OK)
+        return std::nullopt;
+    return fromRECT(r);
+}
+
+Win32Backend::Win32Backend() : Win32Backend(dwmExtendedFrameBounds) {}
+Win32Backend::Win32Backend(DwmBounds dwm) : dwm_(std::move(dwm)) {}
+
+bool Win32Backend::enumerate(EnumCallback visit, std::intptr_t param) {
+    // user32 lists from a snapshot of its own; so does this, and the callback then runs
+    // outside EnumWindows, free to change windows.
+    std::vector<HWND> windows;
+    const BOOL ok = ::EnumWindows(
+        [](HWND hwnd, LPARAM p) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(p)->push_back(hwnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    if (!ok && windows.empty()) return false;
+    for (HWND hwnd : windows)
+        if (!visit(toHandle(hwnd), param)) break;
+    return true;
+}
+
+bool Win32Backend::title(Handle window, std::string& out) {
+    std::wstring text;
+    if (!windowText(toHwnd(window), text)) return false;
+    out = wtf8FromUtf16(view(text));
+    return true;
+}
+
+bool Win32Backend::className(Handle window, std::string& out) {
+    wchar_t buffer[257]; // class names hold at most 256 characters
+    const int n = ::GetClassNameW(toHwnd(window), buffer, 257);
+    if (n <= 0) return false;
+    out = wtf8FromUtf16({reinterpret_cast<const char16_t*>(buffer), static_cast<std::size_t>(n)});
+    return true;
+}
+
+bool Win32Backend::iconic(Handle window) {
+    return ::IsIconic(toHwnd(window)) != FALSE;
+}
+
+bool Win32Backend::visible(Handle window) {
+    return ::IsWindowVisible(toHwnd(window)) != FALSE;
+}
+
+Handle Win32Backend::find(const char* className, const std::string& title) {
+    // Bytes that are no WTF-8 are no Windows text: no window has that title or class.
+    const auto wantTitle = utf16FromWtf8(title);
+    if (!wantTitle || wantTitle->empty()) return 0;
+    std::optional<std::u16string> wantClass;
+    if (className) {
+        wantClass = utf16FromWtf8(className);
+        if (!wantClass || wantClass->empty()) return 0;
+    }
+    // user32 compares titles without regard to case; the utility wants the exact title, so
+    // go on past windows whose title differs in case only.
+    HWND after = nullptr;
+    for (;;) {
+        HWND hwnd = ::FindWindowExW(nullptr, after, wantClass ? wide(*wantClass) : nullptr,
+                                    wide(*wantTitle));
+        if (!hwnd) return 0;
+        std::wstring text;
+        if (windowText(hwnd, text) && view(text) == *wantTitle) return toHandle(hwnd);
+        after = hwnd;
+    }
+}
+
+bool Win32Backend::frame(Handle window, Rect& out) {
+    Rect r;
+    if (!windowRect(toHwnd(window), r)) return false;
+    out = visibleFrame(r, dwm_ ? dwm_(window) : std::nullopt);
+    return true;
+}
+
+bool Win32Backend::moveResize(Handle window, int x, int y, int width, int height, bool repaint) {
+    const HWND hwnd = toHwnd(window);
+    Rect now;
+    if (!windowRect(hwnd, now)) return false;
+    const Rect target = windowRectFor(x, y, width, height, now, dwm_ ? dwm_(window) : std::nullopt);
+    const int w = widthOf(target), h = heightOf(target);
+    if (ownThread(hwnd)) return ::MoveWindow(hwnd, target.Left, target.Top, w, h, repaint) != FALSE;
+
+    // Another thread's window: a synchronous move would wait for that thread to answer,
+    // forever if it hangs. Post the change and wait a bounded while for it.
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS;
+    if (!repaint) flags |= SWP_NOREDRAW;
+    if (!::SetWindowPos(hwnd, nullptr, target.Left, target.Top, w, h, flags))
+        return false; // refused (a more privileged program's window): left as it is
+    settle([&] {
+        Rect r;
+        // A window that vanished meanwhile will never get there: stop waiting for it.
+        return !windowRect(hwnd, r) || r == target;
+    });
+    // The window may refuse the size or be slow; the request has gone out all the same.
+    return true;
+}
+
+bool Win32Backend::raise(Handle window) {
+    const HWND hwnd = toHwnd(window);
+    if (!::IsWindow(hwnd)) return false;
+    if (ownThread(hwnd)) return ::BringWindowToTop(hwnd) != FALSE;
+    // BringWindowToTop is SetWindowPos to the top, which waits for the window's thread.
+    if (!::SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_ASYNCWINDOWPOS))
+        return false;
+    settle([&] { return !::IsWindow(hwnd) || onTop(hwnd); });
+    return true;
+}
+
+// Polls: a change made by another thread has no event this thread could wait on without
+// running its own message loop, which would re-enter the caller's window procedures.
+bool Win32Backend::settle(const std::function<bool()>& done) {
+    using Clock = std::chrono::steady_clock;
+    if (done()) return true;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(settleTimeoutMs_);
+    while (Clock::now() < deadline) {
+        ::Sleep(5);
+        if (done()) return true;
+    }
+    ++settleGiveUps_;
+    return false;
+}
+
+} // namespace winsys::win32
