@@ -17,21 +17,21 @@ using namespace std::literals;
 
 namespace {
 
-// The model reads the text token by token into a 128-bit integer and only then applies the
-// limits, so it shares neither structure nor overflow guards with the code under test.
-std::optional<std::int32_t> referenceValue(std::u16string_view rest) {
-    const std::size_t first = rest.find_first_not_of(u' ');
+// The model reads the text's bytes token by token into a 128-bit integer and only then applies
+// the limits, so it shares neither structure nor overflow guards with the code under test.
+std::optional<std::int32_t> referenceValue(std::string_view rest) {
+    const std::size_t first = rest.find_first_not_of(' ');
     if (first == rest.npos) return std::nullopt;
     rest.remove_prefix(first);
 
     __int128 sign = 1;
-    if (rest.starts_with(u'-') || rest.starts_with(u'+')) {
-        sign = rest.front() == u'-' ? -1 : 1;
+    if (rest.starts_with('-') || rest.starts_with('+')) {
+        sign = rest.front() == '-' ? -1 : 1;
         rest.remove_prefix(1);
     }
 
     unsigned base = 10;
-    for (const std::u16string_view prefix : {u"0x"sv, u"0X"sv, u"$"sv, u"x"sv, u"X"sv}) {
+    for (const std::string_view prefix : {"0x"sv, "0X"sv, "$"sv, "x"sv, "X"sv}) {
         if (rest.starts_with(prefix)) {
             base = 16;
             rest.remove_prefix(prefix.size());
@@ -40,11 +40,11 @@ std::optional<std::int32_t> referenceValue(std::u16string_view rest) {
     }
     if (rest.empty()) return std::nullopt;
 
-    constexpr std::u16string_view digits = u"0123456789abcdef";
+    constexpr std::string_view digits = "0123456789abcdef";
     __int128 magnitude = 0;
     int significant = 0;
-    for (char16_t c : rest) {
-        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+    for (char c : rest) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
         const std::size_t d = digits.substr(0, base).find(c);
         if (d == digits.npos) return std::nullopt;
         if (magnitude != 0 || d != 0) ++significant;
@@ -65,26 +65,22 @@ std::optional<std::int32_t> referenceValue(std::u16string_view rest) {
     return std::int32_t(value);
 }
 
-std::u16string referenceMessage(std::u16string_view text) {
-    return u"'"s + std::u16string(text) + u"' は整数ではありません"s;
+std::string referenceMessage(std::string_view text) {
+    return "'"s + std::string(text) + "' は整数ではありません"s;
 }
 
-std::u16string_view units(const QString& s) {
-    return {reinterpret_cast<const char16_t*>(s.utf16()), std::size_t(s.size())};
-}
-
-std::string shown(std::u16string_view text) {
+std::string shown(std::string_view text) {
     std::string out;
     char buf[8];
-    for (const char16_t c : text) {
-        std::snprintf(buf, sizeof buf, "%04X ", unsigned(c));
+    for (const unsigned char c : text) {
+        std::snprintf(buf, sizeof buf, "%02X ", unsigned(c));
         out += buf;
     }
     return out;
 }
 
-[[noreturn]] void mismatch(const char* what, std::u16string_view text) {
-    std::fprintf(stderr, "sizetext_fuzz: MISMATCH (%s) for code units [ %s]\n", what,
+[[noreturn]] void mismatch(const char* what, std::string_view text) {
+    std::fprintf(stderr, "sizetext_fuzz: MISMATCH (%s) for bytes [ %s]\n", what,
                  shown(text).c_str());
     std::abort();
 }
@@ -93,33 +89,31 @@ std::uint64_t checkedTexts = 0;
 std::uint64_t acceptedTexts = 0;
 
 void checkRoundTrip(std::int32_t value) {
-    const QString text = sizeToText(value);
-    if (text.toStdString() != std::to_string(value))
-        mismatch("sizeToText differs from std::to_string", units(text));
+    const std::string text = sizeToText(value);
+    if (text != std::to_string(value)) mismatch("sizeToText differs from std::to_string", text);
     try {
-        if (sizeFromText(text) != value) mismatch("sizeToText does not read back", units(text));
+        if (sizeFromText(text) != value) mismatch("sizeToText does not read back", text);
     } catch (const ConversionError&) {
-        mismatch("sizeToText output rejected", units(text));
+        mismatch("sizeToText output rejected", text);
     }
 }
 
-void checkText(const QString& text) {
+void checkText(std::string_view text) {
     ++checkedTexts;
-    const std::optional<std::int32_t> expected = referenceValue(units(text));
+    const std::optional<std::int32_t> expected = referenceValue(text);
     std::optional<std::int32_t> actual;
     try {
         actual = sizeFromText(text);
     } catch (const ConversionError& e) {
-        if (expected) mismatch("rejected a valid integer", units(text));
-        if (units(e.message()) != referenceMessage(units(text)))
-            mismatch("wrong message", units(text));
+        if (expected) mismatch("rejected a valid integer", text);
+        if (e.message() != referenceMessage(text)) mismatch("wrong message", text);
         // what() is a C string, so it can only match up to a NUL in the text.
-        if (std::strcmp(e.what(), e.message().toStdString().c_str()) != 0)
-            mismatch("what() differs from message()", units(text));
+        if (std::strcmp(e.what(), e.message().c_str()) != 0)
+            mismatch("what() differs from message()", text);
         return;
     }
-    if (!expected) mismatch("accepted text that is not an integer", units(text));
-    if (*actual != *expected) mismatch("wrong value", units(text));
+    if (!expected) mismatch("accepted text that is not an integer", text);
+    if (*actual != *expected) mismatch("wrong value", text);
     ++acceptedTexts;
     checkRoundTrip(*actual);
 }
@@ -133,7 +127,7 @@ void printCounts() {
 
 // Random bytes rarely spell a number a few steps past a limit, so build such texts directly:
 // a magnitude near 2^31 or 2^32 (or a wide random one), written in a form the bytes choose.
-QString numberNearLimits(const std::uint8_t* data) {
+std::string numberNearLimits(const std::uint8_t* data) {
     std::uint64_t raw;
     std::memcpy(&raw, data, sizeof raw);
     const std::uint8_t form = data[8];
@@ -155,7 +149,27 @@ QString numberNearLimits(const std::uint8_t* data) {
     char digits[32];
     const auto end = std::to_chars(std::begin(digits), std::end(digits), magnitude, hex ? 16 : 10);
     text.append(digits, end.ptr);
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+    return text;
+}
+
+// UTF-16 code units as UTF-8, each unit alone: a lone surrogate becomes its own three bytes,
+// as a lossless conversion from the platform's wide text writes it.
+std::string unitsAsUtf8(const std::uint8_t* data, std::size_t size) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < size; i += 2) {
+        const unsigned c = data[i] | (data[i + 1] << 8);
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -166,15 +180,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // As UTF-8, the way typed text usually arrives; invalid sequences become U+FFFD.
-    checkText(QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size)));
+    // The bytes as they are: UTF-8 as typed text arrives, or bytes that are no UTF-8 at all.
+    checkText({reinterpret_cast<const char*>(data), size});
 
-    // As raw little-endian UTF-16 code units, so lone surrogates, NULs and any BMP character
-    // reach the parser directly.
-    QString raw(qsizetype(size / 2), Qt::Uninitialized);
-    for (std::size_t i = 0; i + 1 < size; i += 2)
-        raw[qsizetype(i / 2)] = QChar(char16_t(data[i] | (data[i + 1] << 8)));
-    checkText(raw);
+    // As little-endian UTF-16 code units written as UTF-8, so that any BMP character (full-width
+    // and other scripts' digits, blanks other than U+0020) and lone surrogates reach the parser
+    // in the form the edits hand over.
+    checkText(unitsAsUtf8(data, size));
 
     if (size >= 9) checkText(numberNearLimits(data));
 

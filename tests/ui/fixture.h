@@ -1,18 +1,15 @@
-// fixture.h: a main window over a fresh simulated desktop, and a catcher for the modal boxes it
-// shows.
+// fixture.h: the main window over a fresh simulated desktop, driven through the widget set's
+// driver; shared by every widget set's run of the behaviour tests.
 #pragma once
 
+#include "tests/ui/driver.h"
 #include "ui/Unit1.h"
 #include "winsys/sim/sim_desktop.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QRadioButton>
-#include <QTest>
-#include <QTimer>
+#include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
+#include <ostream>
 
 // Reads the private state of the main window.
 class THauptformProbe {
@@ -22,6 +19,18 @@ public:
     static const Tbuffer& Puffer(const THauptform& f) { return f.Puffer; }
     static bool Unveraendert(const THauptform& f) { return f.Unveraendert; }
 };
+
+namespace winsys {
+inline void PrintTo(const Rect& r, std::ostream* os) {
+    *os << r.Left << "," << r.Top << " → " << r.Right << "," << r.Bottom;
+}
+} // namespace winsys
+
+namespace ui_test {
+
+inline void PrintTo(const Geometry& g, std::ostream* os) {
+    *os << g.left << "," << g.top << " " << g.width << "×" << g.height;
+}
 
 inline winsys::sim::SimWindow window(const char* title, winsys::Rect rect = {10, 20, 110, 220},
                                      const char* cls = "XTerm") {
@@ -33,56 +42,38 @@ inline winsys::sim::SimWindow window(const char* title, winsys::Rect rect = {10,
 }
 
 // Installs a new simulated desktop; the form is made by start() once windows are added.
-struct Desktop {
-    winsys::sim::SimDesktop* sim;
-    std::unique_ptr<THauptform> form;
-
-    Desktop() {
+class FormTest : public testing::Test {
+protected:
+    FormTest() : ui(makeDriver()) {
         auto owned = std::make_unique<winsys::sim::SimDesktop>();
         sim = owned.get();
         winsys::install(std::move(owned));
     }
-    ~Desktop() {
-        form.reset();
+    ~FormTest() override {
+        ui->stop();
         winsys::install(nullptr);
     }
-    THauptform& start() {
-        form = std::make_unique<THauptform>();
-        form->show();
-        return *form;
+
+    THauptform& start() { return ui->start(); }
+
+    // Selects the entry as a user would, by clicking it.
+    void pickEntry(THauptform& f, int row) {
+        ui->clickEntry(row);
+        EXPECT_EQ(f.Fensterliste.itemIndex(), row);
     }
+    void resize(THauptform& f, std::string_view width, std::string_view height) {
+        ui->type(f.Breite, width);
+        ui->type(f.Hoehe, height);
+        ui->click(f.anpassen);
+    }
+    void undo(THauptform& f) { ui->click(f.annullieren); }
+
+    winsys::sim::SimDesktop* sim = nullptr;
+    std::unique_ptr<Driver> ui;
 };
 
-// Clicks a list entry as a user would.
-inline void clickEntry(THauptform& f, int row) {
-    const QRect r = f.Fensterliste->visualItemRect(f.Fensterliste->item(row));
-    QTest::mouseClick(f.Fensterliste->viewport(), Qt::LeftButton, {}, r.center());
-}
+// The same, for tables of cases.
+template <class Param>
+class FormTableTest : public FormTest, public testing::WithParamInterface<Param> {};
 
-// What a modal box showed before the catcher closed it.
-struct ShownBox {
-    bool shown = false;
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    Qt::TextFormat format = Qt::AutoText;
-    int buttons = 0;
-};
-
-// Runs action; the first modal box it opens is recorded and closed with Enter.
-inline ShownBox catchBox(const std::function<void()>& action) {
-    ShownBox seen;
-    QTimer timer; // local, so it cannot fire into a later test
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [&seen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        seen = {true,        box->windowTitle(), box->text(),
-                box->icon(), box->textFormat(),  static_cast<int>(box->buttons().size())};
-        QTest::keyClick(box, Qt::Key_Return);
-    });
-    timer.start(0);
-    action();
-    timer.stop();
-    return seen;
-}
+} // namespace ui_test

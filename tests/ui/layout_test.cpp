@@ -1,167 +1,155 @@
 // layout_test.cpp: the form as laid out: geometry, texts, settings, window flags and tab order.
-#include "fixture.h"
+#include "tests/ui/fixture.h"
 
-#include <QCheckBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTest>
+#include <string>
+#include <vector>
 
-class LayoutTest : public QObject {
-    Q_OBJECT
+namespace ui_test {
+namespace {
 
-private slots:
-    void initTestCase() { QApplication::setApplicationName("Tolvarinsketta"); }
+using winsys::Rect;
 
-    void controlsStandWhereLaidOutWithTheirTexts_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("parent");
-        QTest::addColumn<QRect>("geometry");
-        QTest::addColumn<QString>("text");
-        auto row = [](const char* name, const char* parent, QRect g, const char* text) {
-            QTest::newRow(name) << name << parent << g << QString::fromUtf8(text);
-        };
-        row("FLName", "THauptform", {8, 16, 131, 12}, "表示されているウィンドウ：");
-        row("Ausmass", "THauptform", {8, 184, 185, 49}, "サイズ：");
-        row("Breite", "Ausmass", {40, 16, 41, 20}, "");
-        row("Hoehe", "Ausmass", {120, 16, 41, 20}, "");
-        row("anpassen", "THauptform", {232, 64, 73, 25}, "サイズ変更");
-        row("annullieren", "THauptform", {232, 96, 73, 25}, "元に戻す");
-        row("spezifiziert", "THauptform", {208, 128, 97, 193}, "サイズ指定：");
-        row("Fensterliste", "THauptform", {8, 32, 209, 89}, "");
-        row("auffrischen", "THauptform", {232, 32, 73, 25}, "リスト更新");
-        row("jetzig", "THauptform", {8, 128, 185, 49}, "現在のサイズ：");
-        row("JBKennsatz", "jetzig", {24, 24, 12, 12}, "横");
-        row("Jetzigbreite", "jetzig", {40, 24, 41, 12}, "");
-        row("JHKennsatz", "jetzig", {104, 24, 12, 12}, "縦");
-        row("Jetzighoehe", "jetzig", {120, 24, 41, 12}, "");
-        row("Alternative", "THauptform", {8, 240, 185, 81}, "オプション");
-        row("Vorbringen", "Alternative", {8, 24, 169, 17}, "実行時に手前に出す");
-        row("Auffrisch", "Alternative", {8, 48, 169, 17}, "更新・選択時に数値を消す");
-    }
-    void controlsStandWhereLaidOutWithTheirTexts() {
-        QFETCH(QString, name);
-        QFETCH(QString, parent);
-        QFETCH(QRect, geometry);
-        QFETCH(QString, text);
-        Desktop d;
-        THauptform& f = d.start();
-        auto* w = f.findChild<QWidget*>(name);
-        QVERIFY(w);
-        QCOMPARE(w->parentWidget()->objectName(), parent);
-        QCOMPARE(w->geometry(), geometry);
-        QString shown;
-        if (auto* l = qobject_cast<QLabel*>(w))
-            shown = l->text();
-        else if (auto* g = qobject_cast<QGroupBox*>(w))
-            shown = g->title();
-        else if (auto* b = qobject_cast<QAbstractButton*>(w))
-            shown = b->text();
-        else if (auto* e = qobject_cast<QLineEdit*>(w))
-            shown = e->text();
-        QCOMPARE(shown, text);
-        if (auto* l = qobject_cast<QLabel*>(w)) QCOMPARE(l->textFormat(), Qt::PlainText);
-    }
-
-    void editCaptionsStandLeftOfTheirEdits() {
-        Desktop d;
-        THauptform& f = d.start();
-        for (LabeledEdit* edit : {f.Breite, f.Hoehe}) {
-            QLabel* label = edit->label();
-            QCOMPARE(label->parentWidget(), f.Ausmass);
-            QCOMPARE(label->geometry().right() + 1 + 3, edit->x());
-            QCOMPARE(label->geometry().center().y(), edit->geometry().center().y());
-            QVERIFY(label->isVisible());
-        }
-        QCOMPARE(f.Breite->labelText(), QString("横"));
-        QCOMPARE(f.Hoehe->labelText(), QString("縦"));
-        QCOMPARE(f.Breite->accessibleName(), QString("横"));
-    }
-
-    void windowIsFixedSizeWithCaptionFontAndFlags() {
-        Desktop d;
-        THauptform& f = d.start();
-        QCOMPARE(f.windowTitle(), QString("Tolvarinsketta Ver. 0.2"));
-        QCOMPARE(f.size(), QSize(314, 329));
-        QCOMPARE(f.minimumSize(), QSize(314, 329));
-        QCOMPARE(f.maximumSize(), QSize(314, 329));
-        QCOMPARE(f.pos(), QPoint(191, 106));
-        const Qt::WindowFlags flags = f.windowFlags();
-        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
-        QVERIFY(flags & Qt::WindowCloseButtonHint);
-        QVERIFY(flags & Qt::WindowSystemMenuHint);
-        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
-        QCOMPARE(f.font().family(), QString("ＭＳ Ｐゴシック"));
-        QCOMPARE(QFontInfo(f.font()).pixelSize(), 12);
-        QCOMPARE(f.spezifiziert->items(),
-                 QStringList({"自由サイズ", "640*480", "800*600", "1024*768"}));
-        QCOMPARE(f.Jetzigbreite->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-        QCOMPARE(f.Jetzighoehe->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-        for (QPushButton* b : {f.anpassen, f.annullieren, f.auffrischen}) {
-            QVERIFY(!b->isDefault());
-            QVERIFY(!b->autoDefault());
-        }
-    }
-
-    void tabWalksTheControlsInOrderAndSkipsGroupFrames() {
-        Desktop d;
-        d.sim->add(window("editor"));
-        THauptform& f = d.start();
-        QVERIFY(QTest::qWaitForWindowActive(&f));
-        QCOMPARE(QApplication::focusWidget(), f.Breite);
-        const QList<QWidget*> expected = {
-            f.Hoehe,        f.anpassen,    f.annullieren, f.spezifiziert->buttons()[0],
-            f.Fensterliste, f.auffrischen, f.Vorbringen,  f.Auffrisch,
-            f.Breite};
-        for (QWidget* next : expected) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget(), next);
-        }
-    }
-
-    void aResizeAndItsUndoNeedOnlyTheKeyboard() {
-        Desktop d;
-        const auto h = d.sim->add(window("editor", {0, 0, 100, 100}));
-        THauptform& f = d.start();
-        QVERIFY(QTest::qWaitForWindowActive(&f));
-        auto press = [](Qt::Key key, int times = 1) {
-            for (int i = 0; i < times; ++i)
-                QTest::keyClick(QApplication::focusWidget(), key);
-        };
-        press(Qt::Key_Tab, 5);
-        QCOMPARE(QApplication::focusWidget(), f.Fensterliste);
-        press(Qt::Key_Down);
-        QCOMPARE(f.Jetzigbreite->text(), QString("100"));
-        press(Qt::Key_Tab, 4);
-        QTest::keyClicks(QApplication::focusWidget(), "640");
-        press(Qt::Key_Tab);
-        QTest::keyClicks(QApplication::focusWidget(), "480");
-        press(Qt::Key_Tab);
-        press(Qt::Key_Return);
-        QCOMPARE(d.sim->window(h)->rect, (winsys::Rect{0, 0, 640, 480}));
-        press(Qt::Key_Tab);
-        press(Qt::Key_Space);
-        QCOMPARE(d.sim->window(h)->rect, (winsys::Rect{0, 0, 100, 100}));
-    }
-
-    void enterClicksOnlyTheFocusedButtonAndEscapeNothing() {
-        Desktop d;
-        d.sim->add(window("editor", {0, 0, 100, 100}));
-        THauptform& f = d.start();
-        f.Fensterliste->setItemIndex(0);
-        f.Auffrisch->setChecked(false);
-        f.Breite->setText("500");
-        QTest::keyClick(f.Breite, Qt::Key_Return);
-        QTest::keyClick(f.Breite, Qt::Key_Escape);
-        QCOMPARE(d.sim->moveCount, 0);
-        QVERIFY(f.isVisible());
-        QTest::keyClick(f.anpassen, Qt::Key_Return);
-        QCOMPARE(d.sim->window(d.sim->stacking()[0])->rect, (winsys::Rect{0, 0, 500, 100}));
-        QTest::keyClick(f.annullieren, Qt::Key_Enter, Qt::KeypadModifier);
-        QCOMPARE(d.sim->window(d.sim->stacking()[0])->rect, (winsys::Rect{0, 0, 100, 100}));
-    }
+struct Placed {
+    const char* name;
+    const char* parent;
+    Geometry geometry;
+    const char* text; // what the control shows once the form has started
 };
 
-QTEST_MAIN(LayoutTest)
-#include "layout_test.moc"
+void PrintTo(const Placed& p, std::ostream* os) {
+    *os << p.name;
+}
+
+const Placed kPlaced[] = {
+    {"FLName", "THauptform", {8, 16, 131, 12}, "表示されているウィンドウ："},
+    {"Ausmass", "THauptform", {8, 184, 185, 49}, "サイズ："},
+    {"Breite", "Ausmass", {40, 16, 41, 20}, ""},
+    {"Hoehe", "Ausmass", {120, 16, 41, 20}, ""},
+    {"anpassen", "THauptform", {232, 64, 73, 25}, "サイズ変更"},
+    {"annullieren", "THauptform", {232, 96, 73, 25}, "元に戻す"},
+    {"spezifiziert", "THauptform", {208, 128, 97, 193}, "サイズ指定："},
+    {"Fensterliste", "THauptform", {8, 32, 209, 89}, ""},
+    {"auffrischen", "THauptform", {232, 32, 73, 25}, "リスト更新"},
+    {"jetzig", "THauptform", {8, 128, 185, 49}, "現在のサイズ："},
+    {"JBKennsatz", "jetzig", {24, 24, 12, 12}, "横"},
+    {"Jetzigbreite", "jetzig", {40, 24, 41, 12}, ""},
+    {"JHKennsatz", "jetzig", {104, 24, 12, 12}, "縦"},
+    {"Jetzighoehe", "jetzig", {120, 24, 41, 12}, ""},
+    {"Alternative", "THauptform", {8, 240, 185, 81}, "オプション"},
+    {"Vorbringen", "Alternative", {8, 24, 169, 17}, "実行時に手前に出す"},
+    {"Auffrisch", "Alternative", {8, 48, 169, 17}, "更新・選択時に数値を消す"},
+};
+
+using ControlsStandWhereLaidOut = FormTableTest<Placed>;
+
+TEST_P(ControlsStandWhereLaidOut, WithTheirTexts) {
+    const Placed& p = GetParam();
+    start();
+    const NativeControl c = ui->control(p.name);
+    ASSERT_TRUE(c.exists);
+    EXPECT_EQ(c.parent, p.parent);
+    EXPECT_EQ(c.geometry, p.geometry);
+    EXPECT_EQ(c.text, p.text);
+    EXPECT_TRUE(c.visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(Form, ControlsStandWhereLaidOut, testing::ValuesIn(kPlaced),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FormTest, EditCaptionsStandLeftOfTheirEdits) {
+    start();
+    for (const char* name : {"Breite", "Hoehe"}) {
+        SCOPED_TRACE(name);
+        const NativeControl edit = ui->control(name);
+        const NativeControl label = ui->control(std::string(name) + ".caption");
+        ASSERT_TRUE(label.exists);
+        EXPECT_EQ(label.parent, "Ausmass");
+        // Three pixels between the caption's right edge and the edit.
+        EXPECT_EQ(label.geometry.left + label.geometry.width + 3, edit.geometry.left);
+        EXPECT_EQ(2 * label.geometry.top + label.geometry.height,
+                  2 * edit.geometry.top + edit.geometry.height);
+        EXPECT_TRUE(label.visible);
+    }
+    EXPECT_EQ(ui->control("Breite.caption").text, "横");
+    EXPECT_EQ(ui->control("Hoehe.caption").text, "縦");
+    EXPECT_EQ(ui->control("Breite").accessibleName, "横");
+}
+
+TEST_F(FormTest, WindowIsFixedSizeWithCaptionFontAndFlags) {
+    start();
+    const NativeWindow w = ui->window();
+    EXPECT_EQ(w.caption, "Tolvarinsketta Ver. 0.2");
+    EXPECT_EQ(w.clientWidth, 314);
+    EXPECT_EQ(w.clientHeight, 329);
+    EXPECT_TRUE(w.fixedSize);
+    EXPECT_EQ(w.left, 191);
+    EXPECT_EQ(w.top, 106);
+    EXPECT_TRUE(w.minimiseBox);
+    EXPECT_TRUE(w.closeBox);
+    EXPECT_FALSE(w.maximiseBox);
+    EXPECT_EQ(w.fontFamily, "ＭＳ Ｐゴシック");
+    EXPECT_EQ(w.fontPixelHeight, 12);
+    const char* presets[] = {"自由サイズ", "640*480", "800*600", "1024*768"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(ui->control("spezifiziert[" + std::to_string(i) + "]").text, presets[i]);
+    EXPECT_FALSE(ui->control("spezifiziert[4]").exists);
+    EXPECT_TRUE(ui->control("Jetzigbreite").rightAligned);
+    EXPECT_TRUE(ui->control("Jetzighoehe").rightAligned);
+}
+
+TEST_F(FormTest, TabWalksTheControlsInOrderAndSkipsGroupFrames) {
+    sim->add(window("editor"));
+    start();
+    EXPECT_EQ(ui->focusedName(), "Breite");
+    for (const char* next : {"Hoehe", "anpassen", "annullieren", "spezifiziert[0]", "Fensterliste",
+                             "auffrischen", "Vorbringen", "Auffrisch", "Breite"}) {
+        ui->press(Key::Tab);
+        EXPECT_EQ(ui->focusedName(), next);
+    }
+}
+
+TEST_F(FormTest, AResizeAndItsUndoNeedOnlyTheKeyboard) {
+    const auto h = sim->add(window("editor", {0, 0, 100, 100}));
+    THauptform& f = start();
+    auto press = [this](Key key, int times = 1) {
+        for (int i = 0; i < times; ++i)
+            ui->press(key);
+    };
+    press(Key::Tab, 5);
+    ASSERT_EQ(ui->focusedName(), "Fensterliste");
+    press(Key::Down);
+    EXPECT_EQ(f.Jetzigbreite.caption(), "100");
+    press(Key::Tab, 4);
+    ASSERT_EQ(ui->focusedName(), "Breite");
+    ui->typeKeys("640");
+    press(Key::Tab);
+    ui->typeKeys("480");
+    press(Key::Tab);
+    press(Key::Return);
+    EXPECT_EQ(sim->window(h)->rect, (Rect{0, 0, 640, 480}));
+    press(Key::Tab);
+    press(Key::Space);
+    EXPECT_EQ(sim->window(h)->rect, (Rect{0, 0, 100, 100}));
+}
+
+TEST_F(FormTest, EnterClicksOnlyTheFocusedButtonAndEscapeNothing) {
+    const auto h = sim->add(window("editor", {0, 0, 100, 100}));
+    THauptform& f = start();
+    f.Fensterliste.setItemIndex(0);
+    f.Auffrisch.setChecked(false);
+    f.Breite.setText("500");
+    ui->focus(f.Breite);
+    ui->press(Key::Return);
+    ui->press(Key::Escape);
+    EXPECT_EQ(sim->moveCount, 0);
+    EXPECT_TRUE(ui->window().visible); // Escape did not close the form
+    ui->focus(f.anpassen);
+    ui->press(Key::Return);
+    EXPECT_EQ(sim->window(h)->rect, (Rect{0, 0, 500, 100}));
+    ui->focus(f.annullieren);
+    ui->press(Key::Enter);
+    EXPECT_EQ(sim->window(h)->rect, (Rect{0, 0, 100, 100}));
+}
+
+} // namespace
+} // namespace ui_test

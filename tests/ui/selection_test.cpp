@@ -1,222 +1,273 @@
 // selection_test.cpp: picking a window shows its size; presets fill the edits; mouse and keyboard
 // events.
-#include "fixture.h"
+#include "tests/ui/fixture.h"
 
-#include <QSignalSpy>
-#include <QTest>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui_test {
+namespace {
 
 using winsys::Rect;
 
-namespace {
-QString sizes(const THauptform& f) {
-    return f.Jetzigbreite->text() + "x" + f.Jetzighoehe->text() + " edits " + f.Breite->text() +
-           "x" + f.Hoehe->text();
+std::string sizes(const THauptform& f) {
+    return f.Jetzigbreite.caption() + "x" + f.Jetzighoehe.caption() + " edits " + f.Breite.text() +
+           "x" + f.Hoehe.text();
 }
-} // namespace
 
-class SelectionTest : public QObject {
-    Q_OBJECT
+// Counts the events a control fires, still running the form's handler; the count lives as
+// long as the control's handler.
+template <class Control> int& countEvents(Control& control) {
+    auto count = std::make_shared<int>(0);
+    control.OnClick = [count, handler = control.OnClick] {
+        ++*count;
+        if (handler) handler();
+    };
+    return *count;
+}
 
-private slots:
-    void initTestCase() { QApplication::setApplicationName("Tolvarinsketta"); }
-
-    void selectingShowsTheOuterSize_data() {
-        QTest::addColumn<bool>("auffrisch");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("Auffrisch checked") << true << "300x200 edits x";
-        QTest::newRow("Auffrisch unchecked") << false << "300x200 edits 300x200";
-    }
-    void selectingShowsTheOuterSize() {
-        QFETCH(bool, auffrisch);
-        QFETCH(QString, shown);
-        Desktop d;
-        d.sim->add(window("other", {0, 0, 1, 1}));
-        const auto h = d.sim->add(window("editor", {-50, 10, 250, 210}));
-        THauptform& f = d.start();
-        f.Auffrisch->setChecked(auffrisch);
-        f.spezifiziert->setItemIndex(3);
-        clickEntry(f, 1);
-        QCOMPARE(sizes(f), shown);
-        QCOMPARE(THauptformProbe::Zielfenster(f), h);
-        QCOMPARE(f.spezifiziert->itemIndex(), -1);
-        QCOMPARE(d.sim->moveCount, 0);
-    }
-
-    void aTitleWhoseWindowWentShowsTheLastFrameRead() {
-        Desktop d;
-        const auto a = d.sim->add(window("A", {0, 0, 640, 480}));
-        const auto b = d.sim->add(window("B", {0, 0, 800, 600}));
-        THauptform& f = d.start();
-        f.Auffrisch->setChecked(false);
-        d.sim->remove(a);
-        clickEntry(f, 0);
-        QCOMPARE(sizes(f), QString("0x0 edits 0x0")); // nothing read since start
-        clickEntry(f, 1);
-        d.sim->remove(b);
-        clickEntry(f, 0);
-        QCOMPARE(sizes(f), QString("800x600 edits 800x600"));
-        QCOMPARE(THauptformProbe::Zielfenster(f), winsys::Handle{0});
-    }
-
-    void duplicateTitlesShowTheFirstWindowFound() {
-        Desktop d;
-        auto hidden = window("twin", {0, 0, 11, 22});
-        hidden.visible = false;
-        d.sim->add(hidden);
-        d.sim->add(window("twin", {0, 0, 33, 44}));
-        d.sim->add(window("twin", {0, 0, 55, 66}));
-        THauptform& f = d.start();
-        clickEntry(f, 1);
-        QCOMPARE(f.Jetzigbreite->text(), QString("11"));
-        QCOMPARE(f.Jetzighoehe->text(), QString("22"));
-    }
-
-    void presetsFillTheEdits_data() {
-        QTest::addColumn<int>("item");
-        QTest::addColumn<bool>("auffrisch");
-        QTest::addColumn<QString>("edits");
-        QTest::newRow("640*480") << 1 << true << "640x480";
-        QTest::newRow("800*600") << 2 << true << "800x600";
-        QTest::newRow("1024*768") << 3 << false << "1024x768";
-        QTest::newRow("free size clears with Auffrisch") << 0 << true << "x";
-        QTest::newRow("free size keeps without Auffrisch") << 0 << false << "12x34";
-    }
-    void presetsFillTheEdits() {
-        QFETCH(int, item);
-        QFETCH(bool, auffrisch);
-        QFETCH(QString, edits);
-        Desktop d;
-        d.sim->add(window("editor"));
-        THauptform& f = d.start();
-        clickEntry(f, 0);
-        f.Auffrisch->setChecked(auffrisch);
-        f.Breite->setText("12");
-        f.Hoehe->setText("34");
-        QTest::mouseClick(f.spezifiziert->buttons()[item], Qt::LeftButton);
-        QCOMPARE(f.spezifiziert->itemIndex(), item);
-        QCOMPARE(f.Breite->text() + "x" + f.Hoehe->text(), edits);
-        QCOMPARE(f.Fensterliste->itemIndex(), 0); // a preset leaves the list selection alone
-        QCOMPARE(d.sim->moveCount, 0);
-    }
-
-    void pickingTheSelectedPresetAgainFiresNothing() {
-        Desktop d;
-        d.sim->add(window("editor"));
-        THauptform& f = d.start();
-        clickEntry(f, 0);
-        QRadioButton* preset = f.spezifiziert->buttons()[1];
-        QTest::mouseClick(preset, Qt::LeftButton);
-        QTest::mouseClick(f.anpassen, Qt::LeftButton);
-        QCOMPARE(f.Breite->text(), QString()); // the resize emptied the edits
-        QTest::mouseClick(preset, Qt::LeftButton);
-        QCOMPARE(f.Breite->text(), QString());
-        // Another item first clears the way.
-        QTest::mouseClick(f.spezifiziert->buttons()[2], Qt::LeftButton);
-        QTest::mouseClick(preset, Qt::LeftButton);
-        QCOMPARE(f.Breite->text(), QString("640"));
-    }
-
-    void arrowKeysInThePresetGroupPickItems() {
-        Desktop d;
-        THauptform& f = d.start();
-        QVERIFY(QTest::qWaitForWindowActive(&f));
-        QSignalSpy picked(f.spezifiziert, &RadioGroup::picked);
-        QTest::mouseClick(f.spezifiziert->buttons()[1], Qt::LeftButton);
-        QCOMPARE(QApplication::focusWidget(), f.spezifiziert->buttons()[1]);
-        QTest::keyClick(f.spezifiziert->buttons()[1], Qt::Key_Down);
-        QCOMPARE(f.spezifiziert->itemIndex(), 2);
-        QCOMPARE(f.Breite->text(), QString("800"));
-        QCOMPARE(picked.count(), 2);
-        f.spezifiziert->setItemIndex(-1);
-        QCOMPARE(f.spezifiziert->itemIndex(), -1);
-        QCOMPARE(picked.count(), 2);
-    }
-
-    void listEventsComeFromTheUserOnly() {
-        Desktop d;
-        for (const char* t : {"alpha", "beta", "gamma", "delta"})
-            d.sim->add(window(t));
-        THauptform& f = d.start();
-        QSignalSpy fired(f.Fensterliste, &ListBox::userSelected);
-        f.Fensterliste->setFocus();
-        // With nothing selected, End selects the last entry.
-        QTest::keyClick(f.Fensterliste, Qt::Key_End);
-        QCOMPARE(f.Fensterliste->itemIndex(), 3);
-        QCOMPARE(fired.count(), 1);
-        fired.clear();
-        clickEntry(f, 1);
-        QCOMPARE(fired.count(), 1);
-        clickEntry(f, 1); // the same entry again changes nothing
-        QCOMPARE(fired.count(), 1);
-        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown})
-            QTest::keyClick(f.Fensterliste, key);
-        QCOMPARE(fired.count(), 6);
-        QTest::keyClick(f.Fensterliste, Qt::Key_End); // already at the end after Page Down
-        QCOMPARE(fired.count(), 6);
-        // Program changes stay silent.
-        f.Fensterliste->setItemIndex(0);
-        QTest::mouseClick(f.auffrischen, Qt::LeftButton);
-        QCOMPARE(fired.count(), 6);
-    }
-
-    void typingSelectsByPrefix_data() {
-        QTest::addColumn<QString>("keys"); // letters typed; '<' is Backspace; '|' a pause of 500 ms
-        QTest::addColumn<QList<int>>("selected"); // selection after each key, -1 for none
-        QTest::addColumn<QList<int>>("fired");    // events so far after each key
-        // Entries: Beta, alpha, Alpine, gamma, alp.
-        QTest::newRow("prefix grows") << "alpi" << QList<int>{1, 1, 1, 2} << QList<int>{1, 2, 3, 4};
-        QTest::newRow("case is ignored") << "GA" << QList<int>{3, 3} << QList<int>{1, 2};
-        QTest::newRow("no match keeps the selection")
-            << "gx" << QList<int>{3, 3} << QList<int>{1, 1};
-        QTest::newRow("a pause starts a new prefix")
-            << "a|b" << QList<int>{1, 0} << QList<int>{1, 2};
-        QTest::newRow("no pause continues it") << "ab" << QList<int>{1, 1} << QList<int>{1, 1};
-        QTest::newRow("backspace shortens")
-            << "alpi<" << QList<int>{1, 1, 1, 2, 1} << QList<int>{1, 2, 3, 4, 5};
-        QTest::newRow("backspace to empty selects the first")
-            << "g<" << QList<int>{3, 0} << QList<int>{1, 2};
-        QTest::newRow("backspace on nothing does nothing")
-            << "<" << QList<int>{-1} << QList<int>{0};
-    }
-    void typingSelectsByPrefix() {
-        QFETCH(QString, keys);
-        QFETCH(QList<int>, selected);
-        QFETCH(QList<int>, fired);
-        Desktop d;
-        for (const char* t : {"Beta", "alpha", "Alpine", "gamma", "alp"})
-            d.sim->add(window(t));
-        THauptform& f = d.start();
-        std::int64_t now = 1000;
-        f.Fensterliste->setClock([&now] { return now; });
-        QSignalSpy events(f.Fensterliste, &ListBox::userSelected);
-        int step = 0;
-        for (QChar k : keys) {
-            if (k == '|') {
-                now += ListBox::kTypingPause;
-                continue;
-            }
-            now += ListBox::kTypingPause - 1; // just under the pause
-            if (k == '<')
-                QTest::keyClick(f.Fensterliste, Qt::Key_Backspace);
-            else
-                QTest::keyClicks(f.Fensterliste, QString(k));
-            QCOMPARE(f.Fensterliste->itemIndex(), selected[step]);
-            QCOMPARE(events.count(), fired[step]);
-            ++step;
-        }
-        QCOMPARE(step, selected.size());
-    }
-
-    void typingShowsTheSelectedWindowsSize() {
-        Desktop d;
-        d.sim->add(window("alpha", {0, 0, 10, 10}));
-        d.sim->add(window("beta", {0, 0, 20, 30}));
-        THauptform& f = d.start();
-        QTest::keyClicks(f.Fensterliste, "b");
-        QCOMPARE(f.Jetzigbreite->text(), QString("20"));
-        QCOMPARE(f.Jetzighoehe->text(), QString("30"));
-    }
+struct OuterSizeCase {
+    const char* name;
+    bool auffrisch;
+    const char* shown;
 };
 
-QTEST_MAIN(SelectionTest)
-#include "selection_test.moc"
+using SelectingShowsTheOuterSize = FormTableTest<OuterSizeCase>;
+
+TEST_P(SelectingShowsTheOuterSize, AndClearsThePreset) {
+    const OuterSizeCase& c = GetParam();
+    sim->add(window("other", {0, 0, 1, 1}));
+    const auto h = sim->add(window("editor", {-50, 10, 250, 210}));
+    THauptform& f = start();
+    if (f.Auffrisch.checked() != c.auffrisch) ui->click(f.Auffrisch);
+    f.spezifiziert.setItemIndex(3);
+    ui->clickEntry(1);
+    EXPECT_EQ(sizes(f), c.shown);
+    EXPECT_EQ(ui->control("Jetzigbreite").text, "300");
+    EXPECT_EQ(THauptformProbe::Zielfenster(f), h);
+    EXPECT_EQ(f.spezifiziert.itemIndex(), -1);
+    EXPECT_EQ(ui->checkedItem(f.spezifiziert), -1);
+    EXPECT_EQ(sim->moveCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Auffrisch, SelectingShowsTheOuterSize,
+                         testing::Values(OuterSizeCase{"checked", true, "300x200 edits x"},
+                                         OuterSizeCase{"unchecked", false,
+                                                       "300x200 edits 300x200"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FormTest, ATitleWhoseWindowWentShowsTheLastFrameRead) {
+    const auto a = sim->add(window("A", {0, 0, 640, 480}));
+    const auto b = sim->add(window("B", {0, 0, 800, 600}));
+    THauptform& f = start();
+    ui->click(f.Auffrisch);
+    sim->remove(a);
+    ui->clickEntry(0);
+    EXPECT_EQ(sizes(f), "0x0 edits 0x0"); // nothing read since start
+    ui->clickEntry(1);
+    sim->remove(b);
+    ui->clickEntry(0);
+    EXPECT_EQ(sizes(f), "800x600 edits 800x600");
+    EXPECT_EQ(THauptformProbe::Zielfenster(f), winsys::Handle{0});
+}
+
+TEST_F(FormTest, DuplicateTitlesShowTheFirstWindowFound) {
+    auto hidden = window("twin", {0, 0, 11, 22});
+    hidden.visible = false;
+    sim->add(hidden);
+    sim->add(window("twin", {0, 0, 33, 44}));
+    sim->add(window("twin", {0, 0, 55, 66}));
+    THauptform& f = start();
+    ui->clickEntry(1);
+    EXPECT_EQ(f.Jetzigbreite.caption(), "11");
+    EXPECT_EQ(f.Jetzighoehe.caption(), "22");
+}
+
+struct PresetCase {
+    const char* name;
+    int item;
+    bool auffrisch;
+    const char* edits;
+};
+
+using PresetsFillTheEdits = FormTableTest<PresetCase>;
+
+const PresetCase kPresets[] = {
+    {"p640x480", 1, true, "640x480"},
+    {"p800x600", 2, true, "800x600"},
+    {"p1024x768", 3, false, "1024x768"},
+    {"free_size_clears_with_Auffrisch", 0, true, "x"},
+    {"free_size_keeps_without_Auffrisch", 0, false, "12x34"},
+};
+
+TEST_P(PresetsFillTheEdits, AndLeaveTheListAlone) {
+    const PresetCase& c = GetParam();
+    sim->add(window("editor"));
+    THauptform& f = start();
+    ui->clickEntry(0);
+    if (f.Auffrisch.checked() != c.auffrisch) ui->click(f.Auffrisch);
+    ui->type(f.Breite, "12");
+    ui->type(f.Hoehe, "34");
+    ui->pick(f.spezifiziert, c.item);
+    EXPECT_EQ(f.spezifiziert.itemIndex(), c.item);
+    EXPECT_EQ(f.Breite.text() + "x" + f.Hoehe.text(), c.edits);
+    EXPECT_EQ(ui->control("Breite").text + "x" + ui->control("Hoehe").text, c.edits);
+    EXPECT_EQ(f.Fensterliste.itemIndex(), 0); // a preset leaves the list selection alone
+    EXPECT_EQ(ui->selectedRow(), 0);
+    EXPECT_EQ(sim->moveCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, PresetsFillTheEdits, testing::ValuesIn(kPresets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FormTest, PickingTheSelectedPresetAgainFiresNothing) {
+    sim->add(window("editor"));
+    THauptform& f = start();
+    ui->clickEntry(0);
+    ui->pick(f.spezifiziert, 1);
+    ui->click(f.anpassen);
+    EXPECT_EQ(f.Breite.text(), ""); // the resize emptied the edits
+    ui->pick(f.spezifiziert, 1);
+    EXPECT_EQ(f.Breite.text(), "");
+    // Another item first clears the way.
+    ui->pick(f.spezifiziert, 2);
+    ui->pick(f.spezifiziert, 1);
+    EXPECT_EQ(f.Breite.text(), "640");
+}
+
+TEST_F(FormTest, ArrowKeysInThePresetGroupPickItems) {
+    THauptform& f = start();
+    int& picked = countEvents(f.spezifiziert);
+    ui->pick(f.spezifiziert, 1);
+    EXPECT_EQ(ui->focusedName(), "spezifiziert[1]");
+    ui->press(Key::Down);
+    EXPECT_EQ(f.spezifiziert.itemIndex(), 2);
+    EXPECT_EQ(ui->checkedItem(f.spezifiziert), 2);
+    EXPECT_EQ(f.Breite.text(), "800");
+    EXPECT_EQ(picked, 2);
+    f.spezifiziert.setItemIndex(-1);
+    EXPECT_EQ(f.spezifiziert.itemIndex(), -1);
+    EXPECT_EQ(ui->checkedItem(f.spezifiziert), -1);
+    EXPECT_EQ(picked, 2);
+}
+
+TEST_F(FormTest, ListEventsComeFromTheUserOnly) {
+    for (const char* t : {"alpha", "beta", "gamma", "delta"})
+        sim->add(window(t));
+    THauptform& f = start();
+    int& fired = countEvents(f.Fensterliste);
+    ui->focus(f.Fensterliste);
+    // With nothing selected, End selects the last entry.
+    ui->press(Key::End);
+    EXPECT_EQ(f.Fensterliste.itemIndex(), 3);
+    EXPECT_EQ(ui->selectedRow(), 3);
+    EXPECT_EQ(fired, 1);
+    fired = 0;
+    ui->clickEntry(1);
+    EXPECT_EQ(fired, 1);
+    ui->clickEntry(1); // the same entry again changes nothing
+    EXPECT_EQ(fired, 1);
+    for (Key key : {Key::Down, Key::Up, Key::End, Key::Home, Key::PageDown})
+        ui->press(key);
+    EXPECT_EQ(fired, 6);
+    EXPECT_EQ(f.Fensterliste.itemIndex(), ui->selectedRow());
+    ui->press(Key::End); // already at the end after Page Down
+    EXPECT_EQ(fired, 6);
+    // Program changes stay silent.
+    f.Fensterliste.setItemIndex(0);
+    EXPECT_EQ(ui->selectedRow(), 0);
+    ui->click(f.auffrischen);
+    EXPECT_EQ(fired, 6);
+}
+
+TEST_F(FormTest, WithNothingSelectedAnArrowSelectsTheOnlyEntry) {
+    sim->add(window("alone", {0, 0, 70, 80}));
+    THauptform& f = start();
+    ui->focus(f.Fensterliste);
+    ui->press(Key::Down);
+    EXPECT_EQ(f.Fensterliste.itemIndex(), 0);
+    EXPECT_EQ(f.Jetzigbreite.caption(), "70");
+}
+
+struct TypingCase {
+    const char* name;
+    const char* keys;          // letters typed; '<' is Backspace; '|' a pause of 500 ms
+    std::vector<int> selected; // selection after each key, -1 for none
+    std::vector<int> fired;    // events so far after each key
+};
+
+using TypingSelectsByPrefix = FormTableTest<TypingCase>;
+
+// Entries: Beta, alpha, Alpine, gamma, alp.
+const TypingCase kTyping[] = {
+    {"prefix_grows", "alpi", {1, 1, 1, 2}, {1, 2, 3, 4}},
+    {"case_is_ignored", "GA", {3, 3}, {1, 2}},
+    {"no_match_keeps_the_selection", "gx", {3, 3}, {1, 1}},
+    {"a_pause_starts_a_new_prefix", "a|b", {1, 0}, {1, 2}},
+    {"no_pause_continues_it", "ab", {1, 1}, {1, 1}},
+    {"backspace_shortens", "alpi<", {1, 1, 1, 2, 1}, {1, 2, 3, 4, 5}},
+    {"backspace_to_empty_selects_the_first", "g<", {3, 0}, {1, 2}},
+    {"backspace_on_nothing_does_nothing", "<", {-1}, {0}},
+};
+
+TEST_P(TypingSelectsByPrefix, WithItsPauseAndBackspace) {
+    const TypingCase& c = GetParam();
+    for (const char* t : {"Beta", "alpha", "Alpine", "gamma", "alp"})
+        sim->add(window(t));
+    THauptform& f = start();
+    std::int64_t now = 1000;
+    f.Fensterliste.setClock([&now] { return now; });
+    int& events = countEvents(f.Fensterliste);
+    ui->focus(f.Fensterliste);
+    std::size_t step = 0;
+    for (const char* k = c.keys; *k; ++k) {
+        if (*k == '|') {
+            now += TListBox::kTypingPause;
+            continue;
+        }
+        now += TListBox::kTypingPause - 1; // just under the pause
+        if (*k == '<')
+            ui->press(Key::Backspace);
+        else
+            ui->typeKeys(std::string(1, *k));
+        ASSERT_LT(step, c.selected.size());
+        EXPECT_EQ(f.Fensterliste.itemIndex(), c.selected[step]) << "after key " << step;
+        EXPECT_EQ(ui->selectedRow(), c.selected[step]) << "after key " << step;
+        EXPECT_EQ(events, c.fired[step]) << "after key " << step;
+        ++step;
+    }
+    EXPECT_EQ(step, c.selected.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TypingSelectsByPrefix, testing::ValuesIn(kTyping),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FormTest, TypingShowsTheSelectedWindowsSize) {
+    sim->add(window("alpha", {0, 0, 10, 10}));
+    sim->add(window("beta", {0, 0, 20, 30}));
+    THauptform& f = start();
+    ui->focus(f.Fensterliste);
+    ui->typeKeys("b");
+    EXPECT_EQ(f.Jetzigbreite.caption(), "20");
+    EXPECT_EQ(f.Jetzighoehe.caption(), "30");
+}
+
+TEST_F(FormTest, TypingFindsTitlesBeyondAsciiIgnoringCase) {
+    sim->add(window("editor"));
+    sim->add(window("Étage"));
+    sim->add(window("Журнал", {0, 0, 40, 50}));
+    THauptform& f = start();
+    ui->focus(f.Fensterliste);
+    ui->typeKeys("é");
+    EXPECT_EQ(f.Fensterliste.itemIndex(), 1);
+    f.Fensterliste.setClock([] { return std::int64_t{1} << 40; }); // long after: a new prefix
+    ui->typeKeys("жу");
+    EXPECT_EQ(f.Fensterliste.itemIndex(), 2);
+    EXPECT_EQ(ui->selectedRow(), 2);
+    EXPECT_EQ(f.Jetzigbreite.caption(), "40");
+}
+
+} // namespace
+} // namespace ui_test
