@@ -297,9 +297,13 @@ void FormWindow::build(const layout::Control& c) {
         static_cast<TListBox&>(component).attach(lists_.back().get());
         return;
     }
-    case layout::Kind::CheckBox:
-        makeChild(L"BUTTON", c.text, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 0, c, name, -1, at96);
+    case layout::Kind::CheckBox: {
+        HWND box = makeChild(L"BUTTON", c.text, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 0, c, name,
+                             -1, at96);
+        checkBoxes_.push_back(std::make_unique<CheckBoxPeer>(box));
+        static_cast<TCheckBox&>(component).attach(checkBoxes_.back().get());
         return;
+    }
     }
     throw std::logic_error("unknown control kind");
 }
