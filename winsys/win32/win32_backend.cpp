@@ -31,10 +31,6 @@ HWND toHwnd(Handle h) {
 std::u16string_view view(const std::wstring& w) {
     return {reinterpret_cast<const char16_t*>(w.data()), w.size()};
 }
-const wchar_t* wide(const std::u16string& s) {
-    return reinterpret_cast<const wchar_t*>(s.c_str());
-}
-
 Rect fromRECT(const RECT& r) {
     return {static_cast<std::int32_t>(r.left), static_cast<std::int32_t>(r.top),
             static_cast<std::int32_t>(r.right), static_cast<std::int32_t>(r.bottom)};
@@ -129,6 +125,8 @@ bool Win32Backend::visible(Handle window) {
     return ::IsWindowVisible(toHwnd(window)) != FALSE;
 }
 
+// Not FindWindowW: it compares titles without regard to case ("abc" finds "ABC"), and under
+// wine it misses titles of a million characters. The same search, exact, in the same order.
 Handle Win32Backend::find(const char* className, const std::string& title) {
     // Bytes that are no WTF-8 are no Windows text: no window has that title or class.
     const auto wantTitle = utf16FromWtf8(title);
@@ -138,17 +136,31 @@ Handle Win32Backend::find(const char* className, const std::string& title) {
         wantClass = utf16FromWtf8(className);
         if (!wantClass || wantClass->empty()) return 0;
     }
-    // user32 compares titles without regard to case; the utility wants the exact title, so
-    // go on past windows whose title differs in case only.
-    HWND after = nullptr;
-    for (;;) {
-        HWND hwnd = ::FindWindowExW(nullptr, after, wantClass ? wide(*wantClass) : nullptr,
-                                    wide(*wantTitle));
-        if (!hwnd) return 0;
-        std::wstring text;
-        if (windowText(hwnd, text) && view(text) == *wantTitle) return toHandle(hwnd);
-        after = hwnd;
-    }
+    struct Search {
+        const std::u16string& title;
+        const std::optional<std::u16string>& className;
+        HWND found = nullptr;
+    } search{*wantTitle, wantClass};
+    ::EnumWindows(
+        [](HWND hwnd, LPARAM p) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(p);
+            if (s.className) {
+                wchar_t buffer[257];
+                const int n = ::GetClassNameW(hwnd, buffer, 257);
+                if (n <= 0 || std::u16string_view(reinterpret_cast<const char16_t*>(buffer),
+                                                  static_cast<std::size_t>(n)) != *s.className)
+                    return TRUE;
+            }
+            // The length first: most titles differ in it, and reading it costs less.
+            if (static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) < s.title.size())
+                return TRUE;
+            std::wstring text;
+            if (!windowText(hwnd, text) || view(text) != s.title) return TRUE;
+            s.found = hwnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return toHandle(search.found);
 }
 
 bool Win32Backend::frame(Handle window, Rect& out) {
@@ -172,7 +184,7 @@ bool Win32Backend::moveResize(Handle window, int x, int y, int width, int height
     if (!repaint) flags |= SWP_NOREDRAW;
     if (!::SetWindowPos(hwnd, nullptr, target.Left, target.Top, w, h, flags))
         return false; // refused (a more privileged program's window): left as it is
-    settle([&] {
+    settle(hwnd, [&] {
         Rect r;
         // A window that vanished meanwhile will never get there: stop waiting for it.
         return !windowRect(hwnd, r) || r == target;
@@ -188,16 +200,26 @@ bool Win32Backend::raise(Handle window) {
     // BringWindowToTop is SetWindowPos to the top, which waits for the window's thread.
     if (!::SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_ASYNCWINDOWPOS))
         return false;
-    settle([&] { return !::IsWindow(hwnd) || onTop(hwnd); });
+    settle(hwnd, [&] { return !::IsWindow(hwnd) || onTop(hwnd); });
     return true;
 }
 
-// Polls: a change made by another thread has no event this thread could wait on without
+// First lets the window's thread finish the posted request: it carries a raise out in steps
+// (the Z order, then the activation, which raises once more), and another change made
+// meanwhile would be overtaken by the later steps. A message sent after the request is
+// handled after it, and SMTO_ABORTIFHUNG gives up at once on a thread known to hang (no
+// SMTO_BLOCK: that thread may send to this one meanwhile, as activation does). Then
+// polls: a change made by another thread has no event this thread could wait on without
 // running its own message loop, which would re-enter the caller's window procedures.
-bool Win32Backend::settle(const std::function<bool()>& done) {
+bool Win32Backend::settle(HWND hwnd, const std::function<bool()>& done) {
     using Clock = std::chrono::steady_clock;
-    if (done()) return true;
     const auto deadline = Clock::now() + std::chrono::milliseconds(settleTimeoutMs_);
+    if (settleTimeoutMs_ > 0) {
+        DWORD_PTR ignored;
+        ::SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL,
+                              static_cast<UINT>(settleTimeoutMs_), &ignored);
+    }
+    if (done()) return true;
     while (Clock::now() < deadline) {
         ::Sleep(5);
         if (done()) return true;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+struct HWND__; // <windows.h>'s HWND, without its macros in every includer
+
 namespace winsys::win32 {
 
 class Win32Backend final : public Backend {
@@ -35,7 +37,7 @@ public:
     std::uint64_t unsettled() const { return settleGiveUps_; }
 
 private:
-    bool settle(const std::function<bool()>& done);
+    bool settle(HWND__* window, const std::function<bool()>& done);
 
     DwmBounds dwm_;
     int settleTimeoutMs_ = 1000;

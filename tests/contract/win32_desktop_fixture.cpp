@@ -1,0 +1,58 @@
+// win32_desktop_fixture.cpp: the contract suite's windows on Windows (under wine here), made by
+// the testwindows helper as another program's windows.
+#include "contract.h"
+#include "testwindows_client.h"
+
+#include "winsys/win32/win32_backend.h"
+
+#include <set>
+
+namespace {
+
+using winsys::Handle;
+
+class Win32ContractDesktop final : public contract::ContractDesktop {
+public:
+    std::string name() const override { return "win32"; }
+    std::unique_ptr<winsys::Backend> install() override {
+        auto backend = std::make_unique<winsys::win32::Win32Backend>();
+        // Patient with a helper slowed down by tests running beside these, yet short: the
+        // hung window's check waits this long twice.
+        backend->setSettleTimeout(3000);
+        return backend;
+    }
+    Handle make(const contract::WindowSpec& spec) override {
+        return windows_.create(spec.title, spec.className, spec.frame);
+    }
+    void minimise(Handle w) override { windows_.act("minimise", w); }
+    void hide(Handle w) override { windows_.act("hide", w); }
+    // A hung window's thread would never carry the destruction out: it goes with the helper.
+    void destroy(Handle w) override {
+        if (!hung_.contains(w) && IsWindow(toHwnd(w))) windows_.act("destroy", w);
+    }
+    void raiseByHand(Handle w) override { windows_.act("raise", w); }
+    std::optional<winsys::Rect> frameByHand(Handle w) override { return windows_.rect(w); }
+    bool hang(Handle w) override {
+        windows_.act("hang", w);
+        hung_.insert(w);
+        return true;
+    }
+    std::optional<std::string> differs(contract::Difference d) const override {
+        if (d == contract::Difference::NonUnicodeTitles)
+            return "Windows titles are UTF-16: bytes that are no WTF-8 name no Windows text";
+        return std::nullopt;
+    }
+
+private:
+    static HWND toHwnd(Handle w) {
+        return reinterpret_cast<HWND>(static_cast<std::intptr_t>(static_cast<std::int32_t>(w)));
+    }
+    win32test::TestWindows windows_;
+    std::set<Handle> hung_;
+};
+
+} // namespace
+
+std::unique_ptr<contract::ContractDesktop> makeContractDesktop() {
+    return std::make_unique<Win32ContractDesktop>();
+}

@@ -1,0 +1,116 @@
+// testwindows_client.h: the testwindows helper process, driven from a Windows test over pipes.
+#pragma once
+
+#include "winsys/winsys.h"
+
+#include <windows.h>
+
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace win32test {
+
+// "%XX" for every byte but letters and digits, behind the "=" testwindows wants.
+inline std::string escape(const std::string& bytes) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out = "=";
+    for (unsigned char c : bytes) {
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// The helper program beside this test's .exe; its windows die with it.
+class TestWindows {
+public:
+    TestWindows() {
+        wchar_t self[MAX_PATH];
+        const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring path(self, n);
+        path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"testwindows.exe";
+
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE childIn, childOut;
+        if (!CreatePipe(&childIn, &toChild_, &inherit, 0) ||
+            !CreatePipe(&fromChild_, &childOut, &inherit, 0))
+            throw std::runtime_error("CreatePipe failed");
+        SetHandleInformation(toChild_, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(fromChild_, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = childIn;
+        si.hStdOutput = childOut;
+        si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        std::wstring command = L"\"" + path + L"\"";
+        if (!CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                            nullptr, &si, &process_))
+            throw std::runtime_error("cannot start testwindows.exe");
+        CloseHandle(childIn);
+        CloseHandle(childOut);
+    }
+    ~TestWindows() {
+        send("quit");
+        CloseHandle(toChild_);
+        WaitForSingleObject(process_.hProcess, 10000);
+        CloseHandle(fromChild_);
+        CloseHandle(process_.hProcess);
+        CloseHandle(process_.hThread);
+    }
+    TestWindows(const TestWindows&) = delete;
+    TestWindows& operator=(const TestWindows&) = delete;
+
+    std::string send(const std::string& line) {
+        const std::string out = line + "\n";
+        DWORD written;
+        WriteFile(toChild_, out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
+        if (line == "quit") return "";
+        std::string answer;
+        for (char ch; ReadFile(fromChild_, &ch, 1, &written, nullptr) && written == 1;) {
+            if (ch == '\n') break;
+            if (ch != '\r') answer += ch;
+        }
+        return answer;
+    }
+    // A command that must succeed; the numbers after "ok".
+    std::vector<long long> ok(const std::string& line) {
+        const std::string answer = send(line);
+        if (answer.substr(0, 2) != "ok")
+            throw std::runtime_error("testwindows: " + line + " -> " + answer);
+        std::istringstream words(answer.size() > 2 ? answer.substr(3) : "");
+        std::vector<long long> numbers;
+        for (long long v; words >> v;)
+            numbers.push_back(v);
+        return numbers;
+    }
+    winsys::Handle create(const std::string& title, const std::string& className,
+                          const winsys::Rect& frame) {
+        const auto made = ok("create " + escape(title) + " " + escape(className) + " " +
+                             std::to_string(frame.Left) + " " + std::to_string(frame.Top) + " " +
+                             std::to_string(winsys::widthOf(frame)) + " " +
+                             std::to_string(winsys::heightOf(frame)));
+        return static_cast<winsys::Handle>(made.at(0));
+    }
+    void act(const char* what, winsys::Handle w) {
+        ok(std::string(what) + " " + std::to_string(w));
+    }
+    winsys::Rect rect(winsys::Handle w) {
+        const auto r = ok("rect " + std::to_string(w));
+        return {static_cast<std::int32_t>(r.at(0)), static_cast<std::int32_t>(r.at(1)),
+                static_cast<std::int32_t>(r.at(2)), static_cast<std::int32_t>(r.at(3))};
+    }
+
+private:
+    HANDLE toChild_ = nullptr, fromChild_ = nullptr;
+    PROCESS_INFORMATION process_{};
+};
+
+} // namespace win32test
