@@ -145,10 +145,18 @@ TEST_F(Contract, EnumerationListsTopFirstAndFollowsEveryRaise) {
 
     EXPECT_TRUE(winsys::BringWindowToTop(a));
     EXPECT_EQ(mineInOrder(), (std::vector<Handle>{a, c, b})) << "after BringWindowToTop";
+    EXPECT_TRUE(winsys::BringWindowToTop(b));
+    EXPECT_EQ(mineInOrder(), (std::vector<Handle>{b, a, c})) << "after another";
+}
 
-    if (desktop().differs(Difference::NoRaiseByHand)) return;
+TEST_F(Contract, EnumerationFollowsARaiseByTheDesktopsOwnMeans) {
+    SKIP_WHERE_IT_DIFFERS(Difference::NoRaiseByHand);
+    const Handle a = make("Hand A", frameAt(100, 100, 300, 200));
+    const Handle b = make("Hand B", frameAt(140, 130, 300, 200));
+    desktop().raiseByHand(a);
+    EXPECT_EQ(mineInOrder(), (std::vector<Handle>{a, b}));
     desktop().raiseByHand(b);
-    EXPECT_EQ(mineInOrder(), (std::vector<Handle>{b, a, c})) << "after a raise by hand";
+    EXPECT_EQ(mineInOrder(), (std::vector<Handle>{b, a}));
 }
 
 TEST_F(Contract, EnumerationStopsWhenTheCallbackSaysSo) {
@@ -272,9 +280,8 @@ TEST_F(Contract, ClassNamesAreCutAtThirtyBytesBetweenCharacters) {
 
 // --- states ---------------------------------------------------------------------------------
 
-TEST_F(Contract, IconicAndVisibleFollowMinimiseAndHide) {
+TEST_F(Contract, AHiddenWindowIsNotVisibleNorIconic) {
     const Handle normal = make("State normal", frameAt(100, 100, 300, 200));
-    const Handle minimised = make("State minimised", frameAt(140, 140, 300, 200));
     const Handle hidden = make("State hidden", frameAt(180, 180, 300, 200));
     EXPECT_FALSE(winsys::IsIconic(normal));
     EXPECT_TRUE(winsys::IsWindowVisible(normal));
@@ -282,15 +289,21 @@ TEST_F(Contract, IconicAndVisibleFollowMinimiseAndHide) {
     desktop().hide(hidden);
     EXPECT_FALSE(winsys::IsWindowVisible(hidden));
     EXPECT_FALSE(winsys::IsIconic(hidden));
+    EXPECT_TRUE(winsys::IsWindowVisible(normal)) << "the other window is as it was";
     if (!desktop().differs(Difference::HiddenUnlisted)) {
         EXPECT_TRUE(listed(hidden)) << "a hidden window is still a window";
     }
+}
 
-    if (desktop().differs(Difference::NoMinimise)) return;
+TEST_F(Contract, AMinimisedWindowIsIconicAndStillVisible) {
+    SKIP_WHERE_IT_DIFFERS(Difference::NoMinimise);
+    const Handle normal = make("State normal", frameAt(100, 100, 300, 200));
+    const Handle minimised = make("State minimised", frameAt(140, 140, 300, 200));
     desktop().minimise(minimised);
     EXPECT_TRUE(winsys::IsIconic(minimised));
     EXPECT_TRUE(winsys::IsWindowVisible(minimised)) << "a minimised window counts as visible";
     EXPECT_TRUE(listed(minimised));
+    EXPECT_FALSE(winsys::IsIconic(normal));
 }
 
 // --- frames ---------------------------------------------------------------------------------

@@ -132,6 +132,10 @@ struct RefreshCase {
     const char* editsAfter;
 };
 
+void PrintTo(const RefreshCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 using RefreshResets = FormTableTest<RefreshCase>;
 
 TEST_P(RefreshResets, TheListAndLabelsAndClearsEditsOnlyWithAuffrisch) {

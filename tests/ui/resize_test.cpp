@@ -63,6 +63,10 @@ struct EditCase {
     bool heightNoted;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 using WhatEachEditChanges = FormTableTest<EditCase>;
 
 // The window is 100 × 200 at 10, 20; the labels held "L" before.
@@ -168,6 +172,10 @@ struct BadText {
     const char* height;
     const char* shown;
 };
+
+void PrintTo(const BadText& c, std::ostream* os) {
+    *os << c.name;
+}
 
 using TextThatIsNoInteger = FormTableTest<BadText>;
 

@@ -34,6 +34,10 @@ struct OuterSizeCase {
     const char* shown;
 };
 
+void PrintTo(const OuterSizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 using SelectingShowsTheOuterSize = FormTableTest<OuterSizeCase>;
 
 TEST_P(SelectingShowsTheOuterSize, AndClearsThePreset) {
@@ -91,6 +95,10 @@ struct PresetCase {
     bool auffrisch;
     const char* edits;
 };
+
+void PrintTo(const PresetCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 using PresetsFillTheEdits = FormTableTest<PresetCase>;
 
@@ -197,6 +205,10 @@ struct TypingCase {
     std::vector<int> selected; // selection after each key, -1 for none
     std::vector<int> fired;    // events so far after each key
 };
+
+void PrintTo(const TypingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 using TypingSelectsByPrefix = FormTableTest<TypingCase>;
 

@@ -89,7 +89,14 @@ TEST_F(Win32, TheUtilitysOwnWindowsMoveAndRiseDirectly) {
     GetWindowRect(own, &r);
     EXPECT_EQ((Rect{r.left, r.top, r.right, r.bottom}), frameAt(50, 60, 420, 310));
     ASSERT_TRUE(winsys::BringWindowToTop(w));
-    EXPECT_EQ(GetWindow(own, GW_HWNDPREV), nullptr) << "first in Z order";
+    // Other tests' windows may come and go meanwhile: what counts is that it rose past the
+    // window made after it.
+    bool ownFirst = false;
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        if (h == own) ownFirst = true;
+        if (h == own || h == toHwnd(other)) break;
+    }
+    EXPECT_TRUE(ownFirst) << "above the other program's window";
     EXPECT_EQ(backend.unsettled(), 0u);
     DestroyWindow(own);
 }

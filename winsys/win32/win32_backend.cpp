@@ -8,9 +8,9 @@
 
 #include <dwmapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace winsys::win32 {
@@ -66,11 +66,19 @@ bool ownThread(HWND hwnd) {
     return ::GetWindowThreadProcessId(hwnd, nullptr) == ::GetCurrentThreadId();
 }
 
-// Whether only topmost windows stand before hwnd in the Z order: after a raise that is the
-// top a normal window can reach.
-bool onTop(HWND hwnd) {
+// The windows in front of hwnd that a raise puts it above: all but the topmost ones.
+std::vector<HWND> inFront(HWND hwnd) {
+    std::vector<HWND> out;
     for (HWND w = ::GetWindow(hwnd, GW_HWNDPREV); w; w = ::GetWindow(w, GW_HWNDPREV))
-        if (!(::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST)) return false;
+        if (!(::GetWindowLongPtrW(w, GWL_EXSTYLE) & WS_EX_TOPMOST)) out.push_back(w);
+    return out;
+}
+
+// Whether a raise is done: none of the windows that were in front are in front any more.
+// Windows made meanwhile may rightly stand above it.
+bool passed(HWND hwnd, const std::vector<HWND>& before) {
+    for (HWND w : inFront(hwnd))
+        if (std::find(before.begin(), before.end(), w) != before.end()) return false;
     return true;
 }
 
@@ -198,9 +206,10 @@ bool Win32Backend::raise(Handle window) {
     if (!::IsWindow(hwnd)) return false;
     if (ownThread(hwnd)) return ::BringWindowToTop(hwnd) != FALSE;
     // BringWindowToTop is SetWindowPos to the top, which waits for the window's thread.
+    const std::vector<HWND> before = inFront(hwnd);
     if (!::SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_ASYNCWINDOWPOS))
         return false;
-    settle(hwnd, [&] { return !::IsWindow(hwnd) || onTop(hwnd); });
+    settle(hwnd, [&] { return !::IsWindow(hwnd) || passed(hwnd, before); });
     return true;
 }
 
