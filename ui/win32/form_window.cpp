@@ -312,10 +312,22 @@ void FormWindow::build(const layout::Control& c) {
 
 void FormWindow::applyDpi() {
     const layout::Form& f = form_.layout();
-    RECT frame = rectOf(0, 0, scaled(f.clientWidth, dpi_), scaled(f.clientHeight, dpi_));
+    const int width = scaled(f.clientWidth, dpi_);
+    const int height = scaled(f.clientHeight, dpi_);
+    RECT frame = rectOf(0, 0, width, height);
     AdjustWindowRectExForDpi(&frame, kFormStyle, FALSE, 0, dpi_);
     SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The frame the system really drew may differ from the one computed (a caption of
+    // another height): the client area is what has to be exact.
+    RECT client, outer;
+    GetClientRect(hwnd_, &client);
+    if (client.right != width || client.bottom != height) {
+        GetWindowRect(hwnd_, &outer);
+        SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left + width - client.right,
+                     outer.bottom - outer.top + height - client.bottom,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     for (const Native& n : natives_) {
         const RECT r = scaled(n.at96, dpi_);
         SendMessageW(n.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);

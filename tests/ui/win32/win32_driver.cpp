@@ -429,6 +429,43 @@ TEST_F(FormTest, Win32TextsArePlainAndNoButtonIsTheDefault) {
     EXPECT_EQ(classOf(Win32WidgetSet::window(f)), L"THauptform");
 }
 
+// A move to a monitor of another DPI: Windows sends WM_DPICHANGED with the new DPI and a
+// suggested frame; the form lays itself out again at that scale, with a font to match.
+TEST_F(FormTest, Win32ANewDpiLaysTheFormOutAgain) {
+    THauptform& f = start();
+    HWND form = Win32WidgetSet::window(f);
+    const RECT suggested{300, 200, 800, 760};
+    SendMessageW(form, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    RECT client, frame;
+    GetClientRect(form, &client);
+    GetWindowRect(form, &frame);
+    EXPECT_EQ(client.right, 471); // 314 and 329 at 150 %
+    EXPECT_EQ(client.bottom, 494);
+    EXPECT_EQ(frame.left, 300);
+    EXPECT_EQ(frame.top, 200);
+    const auto placed = [&](const char* name) {
+        HWND c = Win32WidgetSet::control(f, name);
+        RECT r;
+        GetWindowRect(c, &r);
+        MapWindowPoints(nullptr, GetParent(c), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    const RECT button = placed("anpassen"); // 232,64 73×25 at 96 dpi
+    EXPECT_EQ(button.left, 348);
+    EXPECT_EQ(button.top, 96);
+    EXPECT_EQ(button.right, 458);
+    EXPECT_EQ(button.bottom, 134);
+    const RECT edit = placed("Hoehe"); // inside its group box: 120,16 41×20
+    EXPECT_EQ(edit.left, 180);
+    EXPECT_EQ(edit.top, 24);
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(
+                   SendMessageW(Win32WidgetSet::control(f, "Fensterliste"), WM_GETFONT, 0, 0)),
+               sizeof font, &font);
+    EXPECT_EQ(font.lfHeight, -18);
+    EXPECT_EQ(SendMessageW(Win32WidgetSet::control(f, "Fensterliste"), LB_GETITEMHEIGHT, 0, 0), 18);
+}
+
 } // namespace
 
 std::unique_ptr<Driver> makeDriver() {
