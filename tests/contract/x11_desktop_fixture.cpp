@@ -16,6 +16,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -49,6 +50,7 @@ public:
         if (xcb_connection_has_error(c_)) throw std::runtime_error("no X server");
         root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
         frameExtents_ = atom("_NET_FRAME_EXTENTS");
+        clientList_ = atom("_NET_CLIENT_LIST_STACKING");
     }
     ~X11ContractDesktop() override { xcb_disconnect(c_); }
 
@@ -82,7 +84,15 @@ public:
                                  XCB_CONFIG_WINDOW_HEIGHT,
                              values);
         xcb_flush(c_);
-        waitFor([&] { return server_.outer(window) == spec.frame; });
+        // A window manager may set WM_STATE (what settle waits for) before it reparents the
+        // window into its frame; until then the bare client would pass for the frame.
+        const bool framed = wm() != "none";
+        // The frame and the client are resized by separate requests: wait for both.
+        waitFor([&] {
+            return (!framed || server_.topLevelOf(window) != window) &&
+                   server_.outer(window) == spec.frame &&
+                   clientSize(window) == std::make_pair(values[2], values[3]);
+        });
         return window;
     }
 
@@ -94,9 +104,12 @@ public:
         client_.ok("unmap " + std::to_string(w));
         client_.settle();
     }
+    // Done once the window manager has taken it off its client list too, which it does a
+    // moment after the server destroyed the window.
     void destroy(Handle w) override {
         client_.send("destroy " + std::to_string(w));
         client_.ok("sync");
+        if (wm() != "none") waitFor([&] { return !inClientList(w); });
     }
     // As a program raises itself: a configure request to stack its window above the others,
     // which the window manager carries out on the frame.
@@ -150,6 +163,25 @@ private:
         std::free(r);
         return out;
     }
+    std::pair<std::uint32_t, std::uint32_t> clientSize(Handle w) {
+        auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
+        const auto size = g ? std::make_pair(std::uint32_t{g->width}, std::uint32_t{g->height})
+                            : std::make_pair(0u, 0u);
+        std::free(g);
+        return size;
+    }
+    bool inClientList(Handle w) {
+        auto* r = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, root_, clientList_, XCB_ATOM_WINDOW, 0, 1u << 16), nullptr);
+        bool found = false;
+        if (r) {
+            const auto* ids = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+            const int n = xcb_get_property_value_length(r) / 4;
+            found = std::find(ids, ids + n, w) != ids + n;
+        }
+        std::free(r);
+        return found;
+    }
     xcb_window_t firstMapped(const std::vector<xcb_window_t>& stack) {
         for (xcb_window_t w : stack) {
             auto* a =
@@ -174,6 +206,7 @@ private:
     xcb_connection_t* c_ = nullptr;
     xcb_window_t root_ = 0;
     xcb_atom_t frameExtents_ = XCB_ATOM_NONE;
+    xcb_atom_t clientList_ = XCB_ATOM_NONE;
 };
 
 } // namespace

@@ -42,7 +42,13 @@ protected:
         winsys::install(std::move(made));
         return backend;
     }
-    win32test::TestWindows windows;
+    // One helper for all checks: each start of a program under wine costs seconds on a
+    // loaded machine. Its windows stay until it ends; every check uses titles of its own.
+    static win32test::TestWindows& helper() {
+        static win32test::TestWindows shared;
+        return shared;
+    }
+    win32test::TestWindows& windows = helper();
 };
 
 // Windows 10's look: DWM draws no frame on 7 px left, right and bottom of the window rectangle.
