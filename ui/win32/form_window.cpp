@@ -142,6 +142,7 @@ FormWindow::FormWindow(TForm& form, HINSTANCE instance) : form_(form) {
     font_ = createFont(fontFamily_, f.fontPixelHeight, dpi_);
     for (const layout::Control& c : f.controls)
         build(c);
+    orderTabs();
     applyDpi();
 }
 
@@ -245,11 +246,13 @@ void FormWindow::build(const layout::Control& c) {
         // the edit in Z order: UI Automation names the edit by it.
         const std::wstring caption = wide(c.text);
         const int width = std::max<int>(c.labelSide, textExtentAt96(caption).cx);
-        makeChild(L"STATIC", c.text, SS_NOPREFIX | SS_LEFTNOWORDWRAP, 0, c, name + ".caption", -1,
-                  rectOf(c.left - c.labelSpacing - width, c.top + (c.height - c.labelSide) / 2,
-                         width, c.labelSide));
+        HWND label = makeChild(L"STATIC", c.text, SS_NOPREFIX | SS_LEFTNOWORDWRAP, 0, c,
+                               name + ".caption", -1,
+                               rectOf(c.left - c.labelSpacing - width,
+                                      c.top + (c.height - c.labelSide) / 2, width, c.labelSide));
         HWND edit = makeChild(L"EDIT", {}, WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE,
                               c, name, -1, at96);
+        namedBy_.emplace_back(edit, label);
         edits_.push_back(std::make_unique<EditPeer>(edit, *this));
         static_cast<TLabeledEdit&>(component).attach(edits_.back().get());
         return;
@@ -286,13 +289,12 @@ void FormWindow::build(const layout::Control& c) {
             L"LISTBOX", {}, WS_TABSTOP | WS_GROUP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
             WS_EX_CLIENTEDGE, c, name, -1, at96);
         // UI Automation names a list by the static right before it in Z order: the label
-        // that carries the list's name moves there.
+        // that carries the list's name goes there.
         for (const Native& n : natives_)
             if (n.component && n.component->kind() == layout::Kind::Label &&
                 GetParent(n.hwnd) == GetParent(list) &&
                 static_cast<TLabel*>(n.component)->caption() == c.accessibleName)
-                SetWindowPos(n.hwnd, GetWindow(list, GW_HWNDPREV), 0, 0, 0, 0,
-                             SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+                namedBy_.emplace_back(list, n.hwnd);
         lists_.push_back(std::make_unique<ListBoxPeer>(static_cast<TListBox&>(component), list));
         static_cast<TListBox&>(component).attach(lists_.back().get());
         return;
@@ -306,6 +308,28 @@ void FormWindow::build(const layout::Control& c) {
     }
     }
     throw std::logic_error("unknown control kind");
+}
+
+void FormWindow::orderTabs() {
+    std::vector<HWND> placed;
+    const auto placeLast = [this, &placed](HWND w) {
+        if (std::find(placed.begin(), placed.end(), w) != placed.end()) return;
+        placed.push_back(w);
+        for (const auto& [control, label] : namedBy_)
+            if (control == w)
+                SetWindowPos(label, HWND_BOTTOM, 0, 0, 0, 0,
+                             SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        SetWindowPos(w, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    };
+    for (const layout::Control* c : layout::tabChain(form_.layout())) {
+        // A control inside a group box: the box takes its place among the form's children
+        // where its first control comes, as Tab walks into it there.
+        std::vector<HWND> chain;
+        for (HWND w = find(c->name); w && w != hwnd_; w = GetParent(w))
+            chain.push_back(w);
+        for (auto w = chain.rbegin(); w != chain.rend(); ++w)
+            placeLast(*w);
+    }
 }
 
 // ---- DPI ----

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace win32ui {
@@ -69,6 +70,9 @@ private:
     HWND parentOf(const layout::Control& c) const;
     const Native* native(HWND hwnd) const;
     void applyDpi();
+    // Z order, which Tab walks, as the layout's tab chain; each caption right before the
+    // control it names.
+    void orderTabs();
     // The text extent of a one-line text in the form's font at 96 dpi.
     SIZE textExtentAt96(const std::wstring& text) const;
 
@@ -80,6 +84,8 @@ private:
     HWND focus_ = nullptr;
     int nextId_ = 100;
     std::vector<Native> natives_;
+    // The static that names a control for UI Automation: an edit's caption, a list's label.
+    std::vector<std::pair<HWND, HWND>> namedBy_;
     std::vector<std::unique_ptr<TLabel::Peer>> labels_;
     std::vector<std::unique_ptr<TCheckBox::Peer>> checkBoxes_;
     std::vector<std::unique_ptr<TLabeledEdit::Peer>> edits_;

@@ -99,12 +99,16 @@ public:
     }
     HWND button(const char* shown) const { return find(L"Button", shown); }
     HWND list() const { return find(L"ListBox"); }
-    // An edit is the control right after its caption.
+    // An edit is the control right after its caption, in the "サイズ：" group.
     HWND edit(const char* caption) const {
-        HWND label = find(L"Static", caption);
-        HWND e = GetWindow(label, GW_HWNDNEXT);
-        if (_wcsicmp(classOf(e).c_str(), L"Edit") != 0) throw std::runtime_error("no edit");
-        return e;
+        HWND group = find(L"Button", "サイズ：");
+        for (HWND c : children_)
+            if (GetParent(c) == group && _wcsicmp(classOf(c).c_str(), L"Static") == 0 &&
+                text(c) == caption) {
+                HWND e = GetWindow(c, GW_HWNDNEXT);
+                if (_wcsicmp(classOf(e).c_str(), L"Edit") == 0) return e;
+            }
+        throw std::runtime_error("no edit");
     }
     // The current sizes: the right-aligned labels in the "現在のサイズ：" group.
     std::string shownSize(int which) const {
