@@ -21,11 +21,12 @@ bool onWayland() {
 
 std::unique_ptr<winsys::Backend> openX11(std::string* error) {
     if (!isSet("DISPLAY")) {
-        *error = onWayland()
-                     ? "this Wayland session offers no X11 display (DISPLAY is not set) and "
-                       "no window interface the utility knows (KWin's or sway's); elsewhere it works "
-                       "with X11 windows only, through XWayland where the session provides it."
-                     : "no X display (DISPLAY is not set).";
+        *error =
+            onWayland()
+                ? "this Wayland session offers no X11 display (DISPLAY is not set) and "
+                  "no window interface the utility knows (KWin's or sway's); elsewhere it works "
+                  "with X11 windows only, through XWayland where the session provides it."
+                : "no X display (DISPLAY is not set).";
         return nullptr;
     }
     return winsys::x11::X11Backend::open(nullptr, error);
