@@ -49,6 +49,10 @@ int main(int argc, char** argv) {
     }
     auto& backend = static_cast<winsys::kwin::KWinBackend&>(winsys::install(std::move(opened)));
     kwintest::Client windows(argv[first]);
+    // The list as the form builds it, drawn by no toolkit.
+    bench::HeadlessWidgets widgets;
+    installWidgetSet(&widgets);
+    THauptform form;
     std::unique_ptr<kwintest::Client> x11;
     if (testclient) x11 = std::make_unique<kwintest::Client>(testclient);
     int made = 0;
@@ -64,21 +68,19 @@ int main(int argc, char** argv) {
         if (x11) x11->ok("settle");
         // Until KWin manages every one of them.
         for (int wait = 0; wait < 1000; ++wait) {
-            std::vector<std::string> titles;
-            winsys::EnumWindows(kwintest::listFilter, reinterpret_cast<std::intptr_t>(&titles));
-            if (static_cast<int>(titles.size()) >= count) break;
+            ListeAuffrischen();
+            if (form.Fensterliste.count() >= count) break;
         }
 
         std::vector<double> times;
         std::size_t listed = 0;
         std::uint64_t trips = 0;
         for (int i = 0; i < 21; ++i) {
-            std::vector<std::string> titles;
             const auto before = backend.roundTrips();
             const auto start = std::chrono::steady_clock::now();
-            winsys::EnumWindows(kwintest::listFilter, reinterpret_cast<std::intptr_t>(&titles));
+            ListeAuffrischen();
             times.push_back(millisecondsOf(std::chrono::steady_clock::now() - start));
-            listed = titles.size();
+            listed = static_cast<std::size_t>(form.Fensterliste.count());
             trips = backend.roundTrips() - before;
         }
 

@@ -21,7 +21,7 @@ namespace contract {
 // One test window. title and className are the bytes the backend is expected to report:
 // UTF-8 (on Windows WTF-8, so that unpaired surrogates can be asked for as ED A0 80 and
 // the like); frame is the outer frame as the user sees it, in screen coordinates.
-struct WindowSpec {
+struct WindowWanted {
     std::string title;
     std::string className;
     winsys::Rect frame;
@@ -57,7 +57,7 @@ public:
 
     // Makes a real window (mapped, settled) of this title, class and outer frame, in front
     // of the ones made before; returns its handle as the installed backend knows it.
-    virtual winsys::Handle make(const WindowSpec& spec) = 0;
+    virtual winsys::Handle make(const WindowWanted& wanted) = 0;
     // Each returns once the desktop has carried the change out.
     virtual void minimise(winsys::Handle window) = 0;
     virtual void hide(winsys::Handle window) = 0;

@@ -13,7 +13,7 @@
 #include <vector>
 
 using contract::Difference;
-using contract::WindowSpec;
+using contract::WindowWanted;
 using winsys::Handle;
 using winsys::Rect;
 

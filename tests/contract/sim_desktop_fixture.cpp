@@ -13,8 +13,8 @@ public:
         sim_ = made.get();
         return made;
     }
-    winsys::Handle make(const contract::WindowSpec& spec) override {
-        return sim_->addOnTop({spec.title, spec.className, false, true, spec.frame});
+    winsys::Handle make(const contract::WindowWanted& wanted) override {
+        return sim_->addOnTop({wanted.title, wanted.className, false, true, wanted.frame});
     }
     void minimise(winsys::Handle w) override {
         if (auto* window = sim_->window(w)) window->iconic = true;

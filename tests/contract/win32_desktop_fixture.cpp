@@ -21,8 +21,8 @@ public:
         backend->setSettleTimeout(3000);
         return backend;
     }
-    Handle make(const contract::WindowSpec& spec) override {
-        return windows_.create(spec.title, spec.className, spec.frame);
+    Handle make(const contract::WindowWanted& wanted) override {
+        return windows_.create(wanted.title, wanted.className, wanted.frame);
     }
     void minimise(Handle w) override { windows_.act("minimise", w); }
     void hide(Handle w) override { windows_.act("hide", w); }

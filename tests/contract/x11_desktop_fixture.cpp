@@ -65,18 +65,19 @@ public:
         return backend;
     }
 
-    Handle make(const contract::WindowSpec& spec) override {
-        const int w = winsys::widthOf(spec.frame), h = winsys::heightOf(spec.frame);
-        const Handle window = client_.create(
-            "name=" + escape(spec.title) + " instance=contract class=" + escape(spec.className) +
-            " x=" + std::to_string(spec.frame.Left) + " y=" + std::to_string(spec.frame.Top) +
-            " w=" + std::to_string(w) + " h=" + std::to_string(h) + " position=1");
+    Handle make(const contract::WindowWanted& wanted) override {
+        const int w = winsys::widthOf(wanted.frame), h = winsys::heightOf(wanted.frame);
+        const Handle window =
+            client_.create("name=" + escape(wanted.title) + " instance=contract class=" +
+                           escape(wanted.className) + " x=" + std::to_string(wanted.frame.Left) +
+                           " y=" + std::to_string(wanted.frame.Top) + " w=" + std::to_string(w) +
+                           " h=" + std::to_string(h) + " position=1");
         client_.settle();
         // The window manager's decorations are known only now: shrink the client by them,
         // so the outer frame is the one asked for (north-west gravity puts the frame at x, y).
         const auto e = extents(window);
-        const std::uint32_t values[] = {static_cast<std::uint32_t>(spec.frame.Left),
-                                        static_cast<std::uint32_t>(spec.frame.Top),
+        const std::uint32_t values[] = {static_cast<std::uint32_t>(wanted.frame.Left),
+                                        static_cast<std::uint32_t>(wanted.frame.Top),
                                         static_cast<std::uint32_t>(std::max(1, w - e[0] - e[1])),
                                         static_cast<std::uint32_t>(std::max(1, h - e[2] - e[3]))};
         xcb_configure_window(c_, window,
@@ -90,7 +91,7 @@ public:
         // The frame and the client are resized by separate requests: wait for both.
         waitFor([&] {
             return (!framed || server_.topLevelOf(window) != window) &&
-                   server_.outer(window) == spec.frame &&
+                   server_.outer(window) == wanted.frame &&
                    clientSize(window) == std::make_pair(values[2], values[3]);
         });
         return window;

@@ -1,8 +1,11 @@
-// kwin_client.h: what the KWin tests and bench share: the list's rule, and a helper process that
-// owns test windows (kwin_testwindow or testclient), spoken to one line at a time.
+// kwin_client.h: what the KWin tests and bench share: the list as the form builds it, and a helper
+// process that owns test windows (kwin_testwindow or testclient), spoken to one line at a time.
 #pragma once
 
+#include "bench/headless_widgets.h"
+#include "ui/Unit1.h"
 #include "winsys/winsys.h"
+
 #include <csignal>
 
 #include <cstdint>
@@ -18,19 +21,16 @@
 
 namespace kwintest {
 
-// The list's own rule (FensterAufzaehlen) over the winsys operations, with the same buffers
-// and calls, collecting titles into the vector param points to.
-inline int listFilter(winsys::Handle fenster, std::intptr_t param) {
-    char titel[256];
-    if (winsys::GetWindowTextA(fenster, titel, 255) == 0) return 1;
-    if (winsys::IsIconic(fenster)) return 1;
-    if (!winsys::IsWindowVisible(fenster)) return 1;
-    char klasse[256] = {};
-    winsys::GetClassNameA(fenster, klasse, 31);
-    for (const char* eigen : {"TApplication", "THauptform", "Progman"})
-        if (std::strcmp(klasse, eigen) == 0) return 1;
-    if (param) reinterpret_cast<std::vector<std::string>*>(param)->emplace_back(titel);
-    return 1;
+// The titles the list shows now: the real form, drawn by no toolkit, refreshed once by its
+// creation handler.
+inline std::vector<std::string> listedTitles() {
+    static bench::HeadlessWidgets widgets;
+    installWidgetSet(&widgets);
+    THauptform form;
+    std::vector<std::string> titles;
+    for (int i = 0; i < form.Fensterliste.count(); ++i)
+        titles.push_back(form.Fensterliste.entry(i));
+    return titles;
 }
 
 // %XX-escapes every byte that is not a plain letter or digit, as both helpers read them.

@@ -44,10 +44,10 @@ public:
         return backend;
     }
 
-    Handle make(const contract::WindowSpec& spec) override {
+    Handle make(const contract::WindowWanted& wanted) override {
         // A unique caption first, so the window can be told from its twins; then its own.
         const std::string mark = "contract mark " + std::to_string(++made_);
-        const int w = winsys::widthOf(spec.frame), h = winsys::heightOf(spec.frame);
+        const int w = winsys::widthOf(wanted.frame), h = winsys::heightOf(wanted.frame);
         std::string window;
         std::shared_ptr<kwintest::Client> client;
         if (xwayland()) {
@@ -55,7 +55,7 @@ public:
             window = std::to_string(
                 client
                     ->ok("create name=" + kwintest::escape(mark) +
-                         " instance=contract class=" + kwintest::escape(spec.className) +
+                         " instance=contract class=" + kwintest::escape(wanted.className) +
                          " w=" + std::to_string(w) + " h=" + std::to_string(h))
                     .at(0));
             client->ok("settle");
@@ -63,7 +63,7 @@ public:
             client = std::make_shared<kwintest::Client>(KWIN_TESTWINDOW_PATH);
             window = std::to_string(client
                                         ->ok("create title=" + kwintest::escape(mark) +
-                                             " appid=" + kwintest::escape(spec.className) +
+                                             " appid=" + kwintest::escape(wanted.className) +
                                              " w=" + std::to_string(w) + " h=" + std::to_string(h))
                                         .at(0));
         }
@@ -72,12 +72,12 @@ public:
             throw std::runtime_error("KWin never managed the window " + mark);
         const std::string id = facts->id;
         client->ok((xwayland() ? "set " + window + " name=" : "title " + window + " ") +
-                   kwintest::escape(spec.title));
-        probe_.setFrame(id, spec.frame);
+                   kwintest::escape(wanted.title));
+        probe_.setFrame(id, wanted.frame);
         probe_.raise(id);
         kwintest::Probe::waitFor([&] {
             facts = probe_.byId(id);
-            return facts && facts->caption != mark && facts->frame == spec.frame && facts->top;
+            return facts && facts->caption != mark && facts->frame == wanted.frame && facts->top;
         });
         const Handle handle = backend_->handleFor(id);
         windows_[handle] = {client, window, id, false};

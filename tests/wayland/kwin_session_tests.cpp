@@ -43,11 +43,7 @@ KWinBackend& installBackend(int scriptMs = 5000) {
     return static_cast<KWinBackend&>(winsys::install(std::move(opened)));
 }
 
-std::vector<std::string> listedTitles() {
-    std::vector<std::string> titles;
-    winsys::EnumWindows(kwintest::listFilter, reinterpret_cast<std::intptr_t>(&titles));
-    return titles;
-}
+using kwintest::listedTitles;
 
 // Test windows of both kinds, each found in KWin by a unique caption before it gets its own.
 class Windows {
@@ -318,7 +314,7 @@ TEST_F(KWinSession, AStoppedKWinGivesAnEmptyListAndThenServesAgain) {
     const auto made = windows.make(false, "still here after the pause");
     backend_->setTimeouts(1000, 1000);
     ASSERT_TRUE(kill(kwinPid(), SIGSTOP) == 0);
-    const bool listedWhileStopped = winsys::EnumWindows(kwintest::listFilter, 0);
+    const bool listedWhileStopped = !listedTitles().empty();
     const Handle h = backend_->handleFor(made.kwinId);
     const bool movedWhileStopped = winsys::MoveWindow(h, 10, 10, 320, 240, true);
     kill(kwinPid(), SIGCONT);

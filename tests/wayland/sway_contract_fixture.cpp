@@ -37,9 +37,10 @@ public:
         return b;
     }
 
-    Handle make(const contract::WindowSpec& spec) override {
+    Handle make(const contract::WindowWanted& wanted) override {
         // Floating: a tiled window's frame is the layout's, not the one asked for.
-        return backend_->handleOf(desktop_.make(kind_, spec.title, spec.className, spec.frame));
+        return backend_->handleOf(
+            desktop_.make(kind_, wanted.title, wanted.className, wanted.frame));
     }
 
     void minimise(Handle) override {} // sway cannot minimise; differs() says so
