@@ -80,10 +80,14 @@ private:
     };
 
     X11Backend(xcb_connection_t* connection, int screen);
+    // Interns every atom the backend uses, in one batch.
     bool internAtoms();
+    // Frees the events and the errors of requests sent without a reply.
     void drainEvents();
 
     // listing.cpp
+    // The windows EnumWindows lists and, with withFacts, their facts, read in the batches
+    // that find the order; false when nothing could be listed.
     bool list(Listing& out, bool withFacts);
     // No EWMH window manager: the root's children top first, each replaced by its client.
     std::vector<Handle> rootChildrenTopFirst(const std::vector<std::uint32_t>& rootChildren);
@@ -96,17 +100,21 @@ private:
     // Waits until done() holds, re-checking after each event the server sends us; returns
     // whether it held.
     bool settle(const std::function<bool()>& done);
+    // Sends the requests for each window's facts, reading nothing.
     std::vector<FactCookies> askFacts(const std::vector<Handle>& windows);
     // Reads what askFacts asked for, which must have been flushed and counted, and asks
     // WM_NAME in one more batch for the windows without _NET_WM_NAME.
     std::vector<Facts> takeFacts(const std::vector<Handle>& windows,
                                  const std::vector<FactCookies>& cookies);
+    // Drops the replies to facts nobody will read.
     void discardFacts(const std::vector<FactCookies>& cookies);
     // Facts for all windows in one pipelined batch (plus one for WM_NAME fallbacks).
     std::vector<Facts> readFacts(const std::vector<Handle>& windows);
+    // One window's facts: from the enumeration's snapshot while one runs, else asked afresh.
     Facts factsFor(Handle window);
 
     // raise.cpp
+    // Whether no ordinary window stands above window in the server's stacking order.
     bool onTop(Handle window);
 
     xcb_connection_t* c_ = nullptr;
