@@ -44,7 +44,7 @@ public:
             id, r);
     }
     void minimise(const std::string& id) { act("w.minimized = true;", id, {}); }
-    void raise(const std::string& id) { act("workspace.activeClient = w;", id, {}); }
+    void raise(const std::string& id) { act("activate(w);", id, {}); }
 
     // Waits (bounded and patient, for a loaded machine) until done() holds.
     template <typename Done> static bool waitFor(Done done, int seconds = 10) {
@@ -59,7 +59,7 @@ public:
 private:
     std::optional<Facts> facts(const std::string& test, const Json& input) {
         const std::string body =
-            "var list = workspace.clientList(); var found = null;\n"
+            "var list = windowList(); var found = null;\n"
             "var highest = -1;\n"
             "for (var i = 0; i < list.length; ++i) {\n"
             "    var w = list[i];\n"
@@ -100,7 +100,7 @@ private:
                             {"y", r.Top},
                             {"width", r.Right - r.Left},
                             {"height", r.Bottom - r.Top}};
-        const std::string body = "var list = workspace.clientList();\n"
+        const std::string body = "var list = windowList();\n"
                                  "for (var i = 0; i < list.length; ++i) {\n"
                                  "    var w = list[i];\n"
                                  "    if (String(w.internalId) === input.id) { " +

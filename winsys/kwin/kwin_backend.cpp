@@ -13,7 +13,7 @@ namespace {
 
 // Every window KWin manages, in one answer. Its only input is nothing at all.
 constexpr char kSnapshot[] = R"js(
-var list = workspace.clientList();
+var list = windowList();
 var out = [];
 for (var i = 0; i < list.length; ++i) {
     var w = list[i];
@@ -30,7 +30,7 @@ answer(out);
 // Finds input.id; every script that acts on one window starts so.
 constexpr char kFindTarget[] = R"js(
 var target = null;
-var list = workspace.clientList();
+var list = windowList();
 for (var i = 0; i < list.length; ++i) {
     if (String(list[i].internalId) === input.id) { target = list[i]; break; }
 }
@@ -57,9 +57,9 @@ constexpr char kRaise[] = R"js(
 if (target === null) {
     answer({found: false});
 } else {
-    workspace.activeClient = target;
+    activate(target);
     var top = true;
-    var all = workspace.clientList();
+    var all = windowList();
     for (var j = 0; j < all.length; ++j) {
         if (all[j] !== target && all[j].stackingOrder > target.stackingOrder) top = false;
     }

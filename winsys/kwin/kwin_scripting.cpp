@@ -38,11 +38,24 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
-// What every script starts with: answer() sends one value back to our object. JSON.stringify
+// What every script starts with. KWin 6 renamed the scripting API's window list and active
+// window (clientList() and activeClient in 5.27, windowList() and activeWindow in 6); the
+// script asks which it has by what exists, and windowList() and activate() stand for either.
+// answer() sends one value back to our object. JSON.stringify
 // writes a string holding a lone surrogate as it is (or, in newer engines, as an escape that
 // strict JSON readers refuse), so each lone surrogate becomes U+FFFD before it leaves KWin.
 // Written for KWin 5.27's engine (Qt 5.15) too: no lookbehind, no newer string methods.
 constexpr char kPrelude[] = R"js(
+var hasWindowList = typeof workspace.windowList === "function";
+function windowList() {
+    return hasWindowList ? workspace.windowList() : workspace.clientList();
+}
+function activate(w) {
+    if (hasWindowList)
+        workspace.activeWindow = w;
+    else
+        workspace.activeClient = w;
+}
 function wellFormed(key, value) {
     if (typeof value !== "string" || !/[\uD800-\uDFFF]/.test(value)) return value;
     var out = "";
