@@ -71,7 +71,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tolvarinsketta: %s\n", choice.error.c_str());
         return 1;
     }
-    qputenv("QT_QPA_PLATFORM", choice.qtPlatform);
+    // Qt's convention: a platform the user names (QT_QPA_PLATFORM, or -platform on the
+    // command line, which Qt reads itself) wins; the backend's choice only fills the gap.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", choice.qtPlatform);
     winsys::install(std::move(choice.backend));
 
     FontConfigPreload fonts;
