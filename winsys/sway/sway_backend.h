@@ -9,7 +9,7 @@
 // ever goes into one.
 #pragma once
 
-#include "winsys/sway/sway_ipc.h"
+#include "winsys/i3ipc/i3ipc.h"
 #include "winsys/winsys.h"
 
 #include <cstdint>
@@ -19,6 +19,10 @@
 #include <vector>
 
 namespace winsys::sway {
+
+// The transport is i3's and sway's alike.
+using i3ipc::Ipc;
+using i3ipc::Message;
 
 // One view as get_tree shows it.
 struct View {
