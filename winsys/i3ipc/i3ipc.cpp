@@ -96,7 +96,9 @@ bool Ipc::connect(const std::string& path, std::string* error) {
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
-        if (error) *error = std::string("No socket for the window manager's IPC: ") + std::strerror(errno) + ".";
+        if (error)
+            *error = std::string("No socket for the window manager's IPC: ") +
+                     std::strerror(errno) + ".";
         return false;
     }
     // A local connect completes at once or fails at once; it does not block.
