@@ -5,6 +5,7 @@
 #include "startup.h"
 #include "ui/Unit1.h"
 #include "ui/qt/qt_widget_set.h"
+#include "winsys/i3/i3_backend.h"
 #include "winsys/x11/x11_backend.h"
 
 #include <QApplication>
@@ -18,9 +19,15 @@ namespace {
 
 QtMessageHandler qtMessages = nullptr;
 
+// The connection to the X server the installed backend lists from, if it is one.
+winsys::x11::X11Backend* x11Backend() {
+    if (auto* i3 = dynamic_cast<winsys::i3::I3Backend*>(winsys::installed())) return &i3->x11();
+    return dynamic_cast<winsys::x11::X11Backend*>(winsys::installed());
+}
+
 // Whether the X server our own connection talks to has gone away.
 bool serverGone() {
-    auto* x11 = dynamic_cast<winsys::x11::X11Backend*>(winsys::installed());
+    auto* x11 = x11Backend();
     if (!x11) return false;
     winsys::EnumWindows([](winsys::Handle, std::intptr_t) { return 0; }, 0);
     return x11->broken();
@@ -45,7 +52,7 @@ void startupMessage(QtMsgType type, const QMessageLogContext& context, const QSt
 
 // Our own connection's socket, to tell whether the X server is still there; -1 for none.
 int serverConnection() {
-    auto* x11 = dynamic_cast<winsys::x11::X11Backend*>(winsys::installed());
+    auto* x11 = x11Backend();
     return x11 ? x11->fileDescriptor() : -1;
 }
 
