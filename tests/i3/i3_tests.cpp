@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: MIT
+// i3_tests.cpp: what the i3 backend adds to the X11 one, checked under a real i3: tiled windows
+// take exact outer frames, hostile titles reach no command, i3 quitting leaves the operations to
+// the X server; and how it reads i3's tree.
+#include "i3_desktop.h"
+#include "x11_client.h"
+
+#include "winsys/i3/i3_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using winsys::Handle;
+using winsys::Rect;
+using winsys::i3::Con;
+
+namespace {
+
+// --- reading the tree ------------------------------------------------------------------------
+
+std::string windowNode(std::int64_t con, std::int64_t window, const char* floating,
+                       const std::string& extra = "") {
+    return R"({"id":)" + std::to_string(con) + R"(,"type":"con","window":)" +
+           std::to_string(window) + R"(,"floating":")" + floating +
+           R"(","rect":{"x":100,"y":150,"width":600,"height":400},"nodes":[],"floating_nodes":[])" +
+           extra + "}";
+}
+
+std::string treeWith(const std::string& tiled, const std::string& floating) {
+    return R"({"id":1,"type":"root","window":null,"nodes":[{"id":2,"type":"output","nodes":[)"
+           R"({"id":3,"type":"workspace","nodes":[)" +
+           tiled + R"(],"floating_nodes":[)" + floating + "]}]}]}";
+}
+
+std::string nested(int depth) {
+    std::string open, close;
+    for (int i = 0; i < depth; ++i) {
+        open += R"({"id":9,"type":"con","nodes":[)";
+        close += "]}";
+    }
+    return treeWith(open + windowNode(5, 77, "auto_off") + close, "");
+}
+
+struct TreeCase {
+    const char* what;
+    std::string json;
+    bool isTree;
+    std::vector<Con> expected;
+};
+
+class I3Tree : public ::testing::TestWithParam<TreeCase> {};
+
+TEST_P(I3Tree, FindsEveryWindowsConAndItsFrameAndRefusesWhatIsNoTree) {
+    const TreeCase& c = GetParam();
+    std::vector<Con> got{{1, 1, false, {}}};
+    EXPECT_EQ(winsys::i3::parseTree(c.json, got), c.isTree);
+    ASSERT_EQ(got.size(), c.expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].conId, c.expected[i].conId) << i;
+        EXPECT_EQ(got[i].window, c.expected[i].window) << i;
+        EXPECT_EQ(got[i].floating, c.expected[i].floating) << i;
+        EXPECT_EQ(got[i].frame, c.expected[i].frame) << i;
+    }
+}
+
+const Rect kFrame{100, 150, 700, 550};
+
+INSTANTIATE_TEST_SUITE_P(
+    I3Tree, I3Tree,
+    ::testing::Values(
+        TreeCase{"TiledAndFloating",
+                 treeWith(windowNode(10, 0x600001, "auto_off"),
+                          R"({"id":11,"type":"floating_con","window":null,"nodes":[)" +
+                              windowNode(12, 0x600002, "user_on") + "]}"),
+                 true,
+                 {{10, 0x600001, false, kFrame}, {12, 0x600002, true, kFrame}}},
+        // Classes are the programs' bytes; only ids and rectangles are read.
+        TreeCase{"ClassBytesThatAreNoUtf8",
+                 treeWith(windowNode(10, 42, "auto_off",
+                                     ",\"window_properties\":{\"class\":\"C\xFF\xC3\"}"),
+                          ""),
+                 true,
+                 {{10, 42, false, kFrame}}},
+        TreeCase{"WindowIdsNoX11WindowHas",
+                 treeWith(windowNode(10, 0x100000000, "auto_off") + "," +
+                              windowNode(11, -5, "auto_off") + "," + windowNode(0, 9, "auto_off"),
+                          ""),
+                 true,
+                 {}},
+        TreeCase{"DeepButPlausible", nested(40), true, {{5, 77, false, kFrame}}},
+        TreeCase{"NestedBeyondAnyTree", nested(2000), false, {}},
+        TreeCase{"NoRoot", R"({"id":1,"type":"con","nodes":[]})", false, {}},
+        TreeCase{"NotJson", "[{\"success\":tr", false, {}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// --- under i3 ----------------------------------------------------------------------------------
+
+std::vector<Handle> enumerated() {
+    std::vector<Handle> out;
+    EXPECT_TRUE(winsys::EnumWindows(
+        [](Handle w, std::intptr_t p) {
+            reinterpret_cast<std::vector<Handle>*>(p)->push_back(w);
+            return 1;
+        },
+        reinterpret_cast<std::intptr_t>(&out)));
+    return out;
+}
+
+bool listed(Handle w) {
+    const auto all = enumerated();
+    return std::find(all.begin(), all.end(), w) != all.end();
+}
+
+Rect frameOf(Handle w) {
+    Rect r{-1, -1, -1, -1};
+    EXPECT_TRUE(winsys::GetWindowRect(w, &r));
+    return r;
+}
+
+Rect sized(const Rect& at, int width, int height) {
+    return {at.Left, at.Top, at.Left + width, at.Top + height};
+}
+
+class I3 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string error;
+        auto backend = winsys::i3::I3Backend::open(&error);
+        ASSERT_TRUE(backend) << error;
+        backend->setIpcTimeout(10000);
+        backend->x11().setSettleTimeout(10000, 1500);
+        winsys::install(std::move(backend));
+    }
+    static void TearDownTestSuite() { winsys::install(nullptr); }
+
+    Handle make(const std::string& title) {
+        const Handle w = client.create("name=" + i3test::escape(title) +
+                                       " instance=i3test class=I3Test w=300 h=200");
+        client.settle();
+        EXPECT_NE(i3.conOf(w), 0) << "i3 manages the window";
+        return w;
+    }
+
+    x11test::Client client;
+    x11test::Server server;
+    i3test::I3Desktop i3;
+};
+
+TEST_F(I3, ATiledWindowShowsItsOuterFrameAndTakesTheSizeAskedForWithItsTopLeftKept) {
+    const Handle left = make("Tiled left");
+    const Handle right = make("Tiled right");
+    int width = 640, height = 480;
+    for (Handle w : {left, right}) {
+        SCOPED_TRACE(w);
+        ASSERT_FALSE(i3.floating(w)) << "i3 tiles a new window";
+        const Rect shown = frameOf(w);
+        EXPECT_EQ(shown, server.outer(w)) << "the frame window, title bar and borders included";
+        EXPECT_TRUE(winsys::MoveWindow(w, shown.Left, shown.Top, width, height, true));
+        EXPECT_EQ(frameOf(w), sized(shown, width, height));
+        EXPECT_EQ(server.outer(w), sized(shown, width, height)) << "as the X server has it";
+        EXPECT_TRUE(i3.floating(w)) << "a resized tiled window floats";
+        width -= 117, height -= 61;
+    }
+    // Once floating, it moves and sizes as asked, off the screen's edge too.
+    for (const Rect target : {Rect{-40, -30, 560, 370}, Rect{333, 211, 590, 384}}) {
+        EXPECT_TRUE(winsys::MoveWindow(left, target.Left, target.Top, winsys::widthOf(target),
+                                       winsys::heightOf(target), true));
+        EXPECT_EQ(frameOf(left), target);
+        EXPECT_EQ(server.outer(left), target);
+    }
+}
+
+TEST_F(I3, RaisingFocusesAndPutsAFloatingWindowOnTop) {
+    const Handle a = make("Raise a");
+    const Handle b = make("Raise b");
+    i3.place(a, {100, 100, 500, 400});
+    i3.place(b, {150, 150, 550, 450});
+    for (Handle w : {a, b, a}) {
+        EXPECT_TRUE(winsys::BringWindowToTop(w));
+        EXPECT_EQ(server.orderTopFirst({a, b}).front(), w) << "as the server stacks them";
+        const auto order = enumerated();
+        EXPECT_LT(std::find(order.begin(), order.end(), w) - order.begin(),
+                  std::find(order.begin(), order.end(), w == a ? b : a) - order.begin())
+            << "as the list has them";
+    }
+}
+
+TEST_F(I3, HostileTitlesReachNoCommand) {
+    const std::string marker = "/tmp/i3-hostile-" + std::to_string(::getpid());
+    std::filesystem::remove(marker);
+    const std::string titles[] = {
+        "quote \" and ' and \\",
+        "] kill; [",
+        "\"]; exec touch " + marker + "; [\"",
+        "line\n[class=\".*\"] kill",
+        "$(touch " + marker + "); exit",
+        ";exit",
+        "[con_id=1] kill",
+    };
+    std::vector<Handle> made;
+    int x = 40;
+    for (const std::string& title : titles) {
+        SCOPED_TRACE(title);
+        const Handle w = make(title);
+        made.push_back(w);
+        EXPECT_EQ(winsys::FindWindowA(nullptr, title.c_str()), w);
+        const Rect target{x, 90, x + 420, 90 + 310};
+        EXPECT_TRUE(winsys::MoveWindow(w, target.Left, target.Top, 420, 310, true));
+        EXPECT_EQ(frameOf(w), target);
+        EXPECT_TRUE(winsys::BringWindowToTop(w));
+        x += 37;
+    }
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "a title was run as a command";
+    EXPECT_TRUE(i3.answers()) << "i3 was told to exit";
+    for (Handle w : made) {
+        EXPECT_TRUE(listed(w)) << w << " was killed";
+        EXPECT_NE(i3.conOf(w), 0) << w;
+    }
+}
+
+TEST(I3Gone, TheOperationsGoOnThroughTheServerWhenI3Quits) {
+    std::string error;
+    auto owned = winsys::i3::I3Backend::open(&error);
+    ASSERT_TRUE(owned) << error;
+    owned->x11().setSettleTimeout(10000, 1500);
+    winsys::install(std::move(owned));
+    x11test::Client client;
+    x11test::Server server;
+    const Handle a = client.create("name=Stays%20a class=I3Test w=300 h=200");
+    const Handle b = client.create("name=Stays%20b class=I3Test w=300 h=200");
+    client.settle();
+    {
+        i3test::I3Desktop i3;
+        i3.run("exit"); // i3 may close the connection before it answers
+        for (int i = 0; i < 500 && i3.answers(); ++i)
+            usleep(20 * 1000);
+        ASSERT_FALSE(i3.answers()) << "i3 did not quit";
+    }
+    // i3 hands its clients back to the root as it goes.
+    for (int i = 0; i < 500 && server.topLevelOf(a) != a; ++i)
+        usleep(20 * 1000);
+
+    EXPECT_TRUE(listed(a));
+    EXPECT_TRUE(listed(b));
+    EXPECT_EQ(winsys::FindWindowA(nullptr, "Stays a"), a);
+    const Rect target{50, 60, 550, 460};
+    EXPECT_TRUE(winsys::MoveWindow(a, 50, 60, 500, 400, true));
+    EXPECT_EQ(frameOf(a), target);
+    EXPECT_EQ(server.outer(a), target);
+    EXPECT_TRUE(winsys::BringWindowToTop(b));
+    EXPECT_EQ(server.orderTopFirst({a, b}).front(), b);
+    EXPECT_TRUE(winsys::BringWindowToTop(a));
+    EXPECT_EQ(server.orderTopFirst({a, b}).front(), a);
+    winsys::install(nullptr);
+}
+
+} // namespace
