@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include <xcb/xcb.h>
 
 using winsys::Handle;
 using winsys::Rect;
@@ -123,6 +125,25 @@ Rect frameOf(Handle w) {
     return r;
 }
 
+// The process of the i3 that manages the display (the root's I3_PID), or 0.
+pid_t i3Pid() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    pid_t pid = 0;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const char name[] = "I3_PID";
+    auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+    if (a && a->atom != XCB_ATOM_NONE) {
+        auto* p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, a->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        if (p && xcb_get_property_value_length(p) == 4)
+            pid = static_cast<pid_t>(*static_cast<const std::uint32_t*>(xcb_get_property_value(p)));
+        std::free(p);
+    }
+    std::free(a);
+    xcb_disconnect(c);
+    return pid;
+}
+
 Rect sized(const Rect& at, int width, int height) {
     return {at.Left, at.Top, at.Left + width, at.Top + height};
 }
@@ -222,6 +243,35 @@ TEST_F(I3, HostileTitlesReachNoCommand) {
         EXPECT_TRUE(listed(w)) << w << " was killed";
         EXPECT_NE(i3.conOf(w), 0) << w;
     }
+}
+
+TEST_F(I3, AStoppedI3LeavesTheListAnsweringAndIsAskedAgainOnceItGoesOn) {
+    const Handle w = make("Patient");
+    auto& backend = dynamic_cast<winsys::i3::I3Backend&>(*winsys::installed());
+    const pid_t pid = i3Pid();
+    ASSERT_GT(pid, 0);
+    backend.setIpcTimeout(300);
+    backend.x11().setSettleTimeout(1000, 200);
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    EXPECT_TRUE(listed(w)) << "the list asks the X server alone";
+    EXPECT_EQ(winsys::FindWindowA(nullptr, "Patient"), w);
+    // Each comes back, bounded, to the X server's answer; that they do is the check (a
+    // freeze ends the test program).
+    Rect r;
+    winsys::GetWindowRect(w, &r);
+    winsys::MoveWindow(w, 10, 10, 300, 200, true);
+    winsys::BringWindowToTop(w);
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    backend.setIpcTimeout(10000);
+    backend.x11().setSettleTimeout(10000, 1500);
+
+    // The connection that timed out was closed; the next request connects again.
+    const Rect shown = frameOf(w);
+    EXPECT_EQ(shown, server.outer(w));
+    EXPECT_TRUE(winsys::MoveWindow(w, shown.Left, shown.Top, 500, 350, true));
+    EXPECT_EQ(frameOf(w), sized(shown, 500, 350));
+    EXPECT_EQ(server.outer(w), sized(shown, 500, 350));
+    EXPECT_TRUE(i3.floating(w)) << "the move went through i3 again";
 }
 
 TEST(I3Gone, TheOperationsGoOnThroughTheServerWhenI3Quits) {
