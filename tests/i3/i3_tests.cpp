@@ -10,10 +10,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <xcb/xcb.h>
@@ -308,6 +317,175 @@ TEST(I3Gone, TheOperationsGoOnThroughTheServerWhenI3Quits) {
     EXPECT_TRUE(winsys::BringWindowToTop(a));
     EXPECT_EQ(server.orderTopFirst({a, b}).front(), a);
     winsys::install(nullptr);
+}
+
+// --- a forged i3 -------------------------------------------------------------------------------
+
+// A socket that speaks i3's framing and answers as told, recording every request.
+class ForgedI3 {
+public:
+    using Answer = std::function<std::optional<std::string>(std::uint32_t type)>;
+    explicit ForgedI3(Answer answer)
+        : path_("/tmp/forged-i3-" + std::to_string(::getpid()) + ".sock"), answer_(answer) {
+        ::unlink(path_.c_str());
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, path_.c_str());
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 4) != 0)
+            std::abort();
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ForgedI3() {
+        stop_ = true;
+        thread_.join();
+        ::close(listener_);
+        ::unlink(path_.c_str());
+    }
+    const std::string& path() const { return path_; }
+    std::vector<std::pair<std::uint32_t, std::string>> requests() {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+
+private:
+    static bool readAll(int fd, char* data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::recv(fd, data, size, 0);
+            if (n <= 0) return false;
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    void serve() {
+        std::vector<int> open;
+        while (!stop_) {
+            std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+            for (int fd : open)
+                fds.push_back({fd, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
+            if (fds[0].revents & POLLIN) open.push_back(::accept4(listener_, nullptr, nullptr, 0));
+            for (std::size_t i = 1; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+                const int fd = fds[i].fd;
+                char header[14];
+                std::uint32_t length = 0, type = 0;
+                std::string payload;
+                bool whole = readAll(fd, header, sizeof header);
+                if (whole) {
+                    std::memcpy(&length, header + 6, 4);
+                    std::memcpy(&type, header + 10, 4);
+                    payload.resize(length);
+                    whole = readAll(fd, payload.data(), length);
+                }
+                if (!whole) {
+                    ::close(fd);
+                    std::erase(open, fd);
+                    continue;
+                }
+                {
+                    std::lock_guard lock(mutex_);
+                    requests_.emplace_back(type, payload);
+                }
+                if (const auto reply = answer_(type)) {
+                    std::string message = "i3-ipc";
+                    const auto size = static_cast<std::uint32_t>(reply->size());
+                    message.append(reinterpret_cast<const char*>(&size), 4);
+                    message.append(reinterpret_cast<const char*>(&type), 4);
+                    message += *reply;
+                    (void)!::send(fd, message.data(), message.size(), MSG_NOSIGNAL);
+                }
+            }
+        }
+        for (int fd : open)
+            ::close(fd);
+    }
+
+    std::string path_;
+    Answer answer_;
+    int listener_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<std::pair<std::uint32_t, std::string>> requests_;
+};
+
+constexpr char kI3Version[] = R"({"major":4,"minor":22,"patch":0,"human_readable":"4.22"})";
+
+// Runs under a window manager that is no i3: the socket comes from I3SOCK.
+TEST(I3Forged, SwaysSocketAndSocketsThatDoNotAnswerAsI3AreRefused) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> version; // get_version's answer; nullopt: none
+        const char* said;
+    } cases[] = {
+        {"sway", R"({"human_readable":"1.7","variant":"sway","major":1})", "sway's, not i3's"},
+        {"no version", R"({"success":false})", "does not answer as i3's IPC does"},
+        {"not JSON", "i3-ipc", "does not answer as i3's IPC does"},
+        {"silent", std::nullopt, "does not answer as i3's IPC does"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgedI3 forged([&](std::uint32_t) { return c.version; });
+        ::setenv("I3SOCK", forged.path().c_str(), 1);
+        std::string error;
+        auto backend = winsys::i3::I3Backend::open(&error);
+        EXPECT_FALSE(backend);
+        EXPECT_NE(error.find(c.said), std::string::npos) << error;
+        for (const auto& [type, payload] : forged.requests())
+            EXPECT_EQ(type, 7u) << "only get_version is asked before i3 is known";
+    }
+    ::unsetenv("I3SOCK");
+    std::string error;
+    EXPECT_FALSE(winsys::i3::I3Backend::open(&error));
+    EXPECT_NE(error.find("no i3 manages this display"), std::string::npos) << error;
+}
+
+TEST(I3Forged, CommandsNameTheConByIdAloneAndOnlyMessagesI3KnowsAreSent) {
+    x11test::Client client;
+    const std::string title = "\"]; exec touch /tmp/x; [title=\".*\"] kill";
+    const Handle w =
+        client.create("name=" + i3test::escape(title) + " class=Forged x=10 y=20 w=300 h=200");
+    client.settle();
+    const std::string tree = treeWith(windowNode(77, w, "auto_off"), "");
+    ForgedI3 forged([&](std::uint32_t type) -> std::optional<std::string> {
+        switch (type) {
+        case 7:
+            return std::string(kI3Version);
+        case 4:
+            return tree;
+        case 0:
+            return std::string(R"([{"success":true},{"success":true},{"success":true}])");
+        default:
+            return std::nullopt; // as i3 does with sway's own types
+        }
+    });
+    ::setenv("I3SOCK", forged.path().c_str(), 1);
+    std::string error;
+    auto backend = winsys::i3::I3Backend::open(&error);
+    ::unsetenv("I3SOCK");
+    ASSERT_TRUE(backend) << error;
+    backend->setIpcTimeout(500);
+    winsys::install(std::move(backend));
+
+    EXPECT_EQ(winsys::FindWindowA(nullptr, title.c_str()), w) << "listed by the X server";
+    EXPECT_EQ(frameOf(w), kFrame) << "the frame is i3's";
+    EXPECT_TRUE(winsys::MoveWindow(w, 10, 20, 400, 300, true));
+    EXPECT_TRUE(winsys::BringWindowToTop(w));
+    winsys::install(nullptr);
+
+    std::vector<std::string> commands;
+    for (const auto& [type, payload] : forged.requests()) {
+        EXPECT_TRUE(type == 0 || type == 4 || type == 7) << "message type " << type;
+        if (type == 0) commands.push_back(payload);
+    }
+    EXPECT_EQ(commands, (std::vector<std::string>{
+                            "[con_id=77] floating enable, resize set 400 px 300 px, "
+                            "move position 10 px 20 px",
+                            "[con_id=77] focus",
+                        }));
 }
 
 } // namespace
