@@ -317,6 +317,17 @@ TEST(I3Gone, TheOperationsGoOnThroughTheServerWhenI3Quits) {
     EXPECT_TRUE(winsys::BringWindowToTop(a));
     EXPECT_EQ(server.orderTopFirst({a, b}).front(), a);
     winsys::install(nullptr);
+
+    // i3 left its client list on the root, where the helper would wait for its windows to
+    // leave it.
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const char name[] = "_NET_CLIENT_LIST";
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+    if (atom)
+        xcb_delete_property(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, atom->atom);
+    std::free(atom);
+    xcb_flush(c);
+    xcb_disconnect(c);
 }
 
 // --- a forged i3 -------------------------------------------------------------------------------
