@@ -2,6 +2,7 @@
 #include "backend_choice.h"
 
 #include "winsys/i3/i3_backend.h"
+#include "winsys/identity.h"
 #include "winsys/kwin/kwin_backend.h"
 #include "winsys/sway/sway_backend.h"
 #include "winsys/x11/x11_backend.h"
@@ -34,11 +35,11 @@ std::unique_ptr<winsys::Backend> openX11(std::string* error) {
 }
 
 std::unique_ptr<winsys::Backend> openKWin(std::string* error) {
-    return winsys::kwin::KWinBackend::open(error);
+    return winsys::kwin::KWinBackend::open(error, winsys::kOwnIdentity);
 }
 
 std::unique_ptr<winsys::Backend> openSway(std::string* error) {
-    return winsys::sway::SwayBackend::open(error);
+    return winsys::sway::SwayBackend::open(error, winsys::kOwnIdentity);
 }
 
 std::unique_ptr<winsys::Backend> openI3(std::string* error) {

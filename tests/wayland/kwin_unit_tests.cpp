@@ -123,10 +123,4 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Chapter <2>", "Chapter <2>"}}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST(KWinClass, TheUtilitysOwnWindowAnswersWithTheFormsClass) {
-    EXPECT_EQ(winsys::kwin::classOf("io.github.tolvarinsketta.Tolvarinsketta"), "THauptform");
-    EXPECT_EQ(winsys::kwin::classOf("org.kde.konsole"), "org.kde.konsole");
-    EXPECT_EQ(winsys::kwin::classOf("io.github.tolvarinsketta"), "io.github.tolvarinsketta");
-}
-
 } // namespace

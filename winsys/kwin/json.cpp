@@ -1,6 +1,8 @@
 // json.cpp: a strict recursive-descent JSON reader and an ASCII-only string literal writer.
 #include "json.h"
 
+#include "text/utf8.h"
+
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -29,24 +31,6 @@ bool Value::flag(const std::string& key, bool fallback) const {
 }
 
 namespace {
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 class Reader {
 public:
@@ -215,7 +199,7 @@ private:
                 } else if (cp >= 0xDC00 && cp < 0xE000) {
                     cp = 0xFFFD;
                 }
-                appendUtf8(out, cp);
+                text::append(out, cp);
                 break;
             }
             default:
@@ -253,31 +237,6 @@ private:
     std::size_t at_ = 0;
 };
 
-// Decodes one UTF-8 character at text[i]; advances i. Invalid bytes give U+FFFD, one each.
-std::uint32_t decode(const std::string& text, std::size_t& i) {
-    const auto b = static_cast<unsigned char>(text[i++]);
-    if (b < 0x80) return b;
-    int extra = 0;
-    std::uint32_t cp = 0, min = 0;
-    if ((b & 0xE0) == 0xC0) {
-        extra = 1, cp = b & 0x1F, min = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-        extra = 2, cp = b & 0x0F, min = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-        extra = 3, cp = b & 0x07, min = 0x10000;
-    } else {
-        return 0xFFFD;
-    }
-    std::size_t j = i;
-    for (int k = 0; k < extra; ++k, ++j) {
-        if (j >= text.size() || (static_cast<unsigned char>(text[j]) & 0xC0) != 0x80) return 0xFFFD;
-        cp = (cp << 6) | (static_cast<unsigned char>(text[j]) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return 0xFFFD;
-    i = j;
-    return cp;
-}
-
 } // namespace
 
 std::optional<Value> parse(const std::string& text) {
@@ -287,8 +246,7 @@ std::optional<Value> parse(const std::string& text) {
 std::string quote(const std::string& text) {
     std::string out = "\"";
     char esc[16];
-    for (std::size_t i = 0; i < text.size();) {
-        const std::uint32_t cp = decode(text, i);
+    for (const char32_t cp : text::decode(text)) {
         if (cp == '"' || cp == '\\') {
             out += '\\';
             out += static_cast<char>(cp);

@@ -67,9 +67,6 @@ if (target === null) {
 }
 )js";
 
-// The app id the utility's Wayland windows carry: the name of its desktop file.
-constexpr char kOwnAppId[] = "io.github.tolvarinsketta.Tolvarinsketta";
-
 std::int32_t toInt(double v) {
     if (!std::isfinite(v)) return 0;
     if (v >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
@@ -123,30 +120,14 @@ void removeDuplicateMarks(std::vector<KWinBackend::Window>& windows) {
     }
 }
 
-std::string classOf(const std::string& resourceClass) {
-    // Qt names a Wayland window by its desktop file; on XWayland the X11 class is read as set.
-    if (resourceClass == kOwnAppId) return "THauptform";
-    return resourceClass;
-}
-
-std::unique_ptr<KWinBackend> KWinBackend::open(std::string* error) {
+std::unique_ptr<KWinBackend> KWinBackend::open(std::string* error, const Identity& own) {
     auto s = Scripting::open(error);
     if (!s) return nullptr;
-    return std::unique_ptr<KWinBackend>(new KWinBackend(std::move(s)));
+    return std::unique_ptr<KWinBackend>(new KWinBackend(std::move(s), own));
 }
 
 Handle KWinBackend::handleFor(const std::string& id) {
-    const auto it = handles_.find(id);
-    if (it != handles_.end()) return it->second;
-    ids_.push_back(id);
-    const auto h = static_cast<Handle>(ids_.size());
-    handles_.emplace(id, h);
-    return h;
-}
-
-const std::string* KWinBackend::idOf(Handle window) const {
-    if (window == 0 || window > ids_.size()) return nullptr;
-    return &ids_[window - 1];
+    return handles_.handleOf(id);
 }
 
 bool KWinBackend::snapshot(std::vector<Window>& out) {
@@ -193,9 +174,9 @@ bool KWinBackend::snapshot(std::vector<Window>& out) {
 }
 
 const KWinBackend::Window* KWinBackend::lookUp(Handle window, std::vector<Window>& fresh) {
-    const std::string* id = idOf(window);
+    const std::string* id = handles_.idOf(window);
     if (!id) return nullptr;
-    const std::vector<Window>* from = current_;
+    const std::vector<Window>* from = snapshot_.current();
     if (!from) {
         snapshot(fresh);
         from = &fresh;
@@ -211,10 +192,9 @@ bool KWinBackend::enumerate(EnumCallback visit, std::intptr_t param) {
     std::vector<Handle> order;
     for (const Window& w : windows)
         order.push_back(handleFor(w.id));
-    current_ = &windows;
+    const auto held = snapshot_.hold(windows);
     for (Handle h : order)
         if (!visit(h, param)) break;
-    current_ = nullptr;
     return true;
 }
 
@@ -230,7 +210,7 @@ bool KWinBackend::className(Handle window, std::string& out) {
     std::vector<Window> fresh;
     const Window* w = lookUp(window, fresh);
     if (!w) return false;
-    out = classOf(w->resourceClass);
+    out = classOf(*w);
     return !out.empty();
 }
 
@@ -248,14 +228,14 @@ bool KWinBackend::visible(Handle window) {
 
 Handle KWinBackend::find(const char* className, const std::string& title) {
     std::vector<Window> fresh;
-    const std::vector<Window>* from = current_;
+    const std::vector<Window>* from = snapshot_.current();
     if (!from) {
         snapshot(fresh);
         from = &fresh;
     }
     for (const Window& w : *from) {
         if (w.caption != title) continue;
-        if (className && classOf(w.resourceClass) != className) continue;
+        if (className && classOf(w) != className) continue;
         return handleFor(w.id);
     }
     return 0;
@@ -270,7 +250,7 @@ bool KWinBackend::frame(Handle window, Rect& out) {
 }
 
 bool KWinBackend::moveResize(Handle window, int x, int y, int width, int height, bool) {
-    const std::string* id = idOf(window);
+    const std::string* id = handles_.idOf(window);
     if (!id) return false;
     // As on X11, there are no empty or negative frames; KWin keeps a frame at least as large
     // as its decoration, and the wait below then ends at its bound.
@@ -295,7 +275,7 @@ bool KWinBackend::moveResize(Handle window, int x, int y, int width, int height,
 }
 
 bool KWinBackend::raise(Handle window) {
-    const std::string* id = idOf(window);
+    const std::string* id = handles_.idOf(window);
     if (!id) return false;
     bool found = false;
     scripting_->run(
