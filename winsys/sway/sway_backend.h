@@ -10,9 +10,9 @@
 #pragma once
 
 #include "winsys/handle_table.h"
+#include "winsys/i3ipc/i3ipc.h"
 #include "winsys/identity.h"
 #include "winsys/snapshot.h"
-#include "winsys/sway/sway_ipc.h"
 #include "winsys/winsys.h"
 
 #include <cstdint>
@@ -22,6 +22,10 @@
 #include <vector>
 
 namespace winsys::sway {
+
+// The transport is i3's and sway's alike.
+using i3ipc::Ipc;
+using i3ipc::Message;
 
 // One view as get_tree shows it.
 struct View {

@@ -45,6 +45,9 @@ public:
     int fileDescriptor() const;
     // The root window of the default screen.
     Handle root() const { return root_; }
+    // A text property of the root window (a window manager's socket path, say), read afresh;
+    // false when the root has none.
+    bool rootText(const char* property, std::string& out);
     // How long, at most, MoveWindow and BringWindowToTop wait for the window manager
     // to carry out the request (milliseconds), and how long a silence from the server
     // ends that wait early. Zero sends and returns at once.
