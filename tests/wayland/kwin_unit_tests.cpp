@@ -1,5 +1,5 @@
 // kwin_unit_tests.cpp: the KWin backend's text handling without KWin: the JSON it writes for its
-// scripts and reads from their answers, and KWin's duplicate-caption marks.
+// scripts and reads from their answers, KWin's duplicate-caption marks, and X11 ids found by place.
 #include "winsys/kwin/kwin_backend.h"
 #include "winsys/kwin/kwin_scripting.h"
 
@@ -146,6 +146,75 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"TwinsOfAProgramNumberedTitle",
                  {"Chapter <2>", "Chapter <2> <2>"},
                  {"Chapter <2>", "Chapter <2>"}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// KWin 6 tells no X11 ids; an XWayland window's is found by its client area and class.
+struct Seen {
+    const char* resourceClass; // as KWin reports it
+    winsys::Rect client;
+    std::uint32_t x11 = 0; // as KWin reports it (5.27 does)
+};
+
+struct MatchCase {
+    const char* what;
+    std::vector<Seen> windows;                                // top first
+    std::vector<winsys::kwin::XWaylandNames::Client> clients; // bottom first
+    std::vector<std::uint32_t> expected;
+};
+
+void PrintTo(const MatchCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class X11Ids : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(X11Ids, AreFoundByClientAreaClassAndStacking) {
+    std::vector<KWinBackend::Window> windows;
+    for (const Seen& seen : GetParam().windows) {
+        KWinBackend::Window w;
+        w.resourceClass = seen.resourceClass;
+        w.client = seen.client;
+        w.hasClient = true;
+        w.x11 = seen.x11;
+        windows.push_back(w);
+    }
+    winsys::kwin::matchX11Clients(windows, GetParam().clients);
+    std::vector<std::uint32_t> got;
+    for (const auto& w : windows)
+        got.push_back(w.x11);
+    EXPECT_EQ(got, GetParam().expected);
+}
+
+const winsys::Rect here{100, 50, 300, 150};
+
+INSTANTIATE_TEST_SUITE_P(
+    KWin, X11Ids,
+    ::testing::Values(MatchCase{"TwinsPairUpInStackingOrder",
+                                {{"xterm", here}, {"xterm", here}},
+                                {{7, 100, 50, 200, 100, "XTerm"}, {9, 100, 50, 200, 100, "XTerm"}},
+                                {9, 7}},
+                      MatchCase{"AWaylandWindowInTheSamePlaceKeepsNone",
+                                {{"org.example.sample", here}, {"xterm", here}},
+                                {{7, 100, 50, 200, 100, "XTerm"}},
+                                {0, 7}},
+                      MatchCase{"APixelOffIsAnotherWindow",
+                                {{"xterm", here}},
+                                {{7, 101, 50, 200, 100, "XTerm"}, {8, 100, 50, 200, 99, "XTerm"}},
+                                {0}},
+                      MatchCase{"AnIdKWinToldIsKeptAndNotGivenTwice",
+                                {{"xterm", here, 9}, {"xterm", here}},
+                                {{7, 100, 50, 200, 100, "XTerm"}, {9, 100, 50, 200, 100, "XTerm"}},
+                                {9, 7}},
+                      MatchCase{"ClassesAsKWin5LowerCasesThemAndKWin6Not",
+                                {{"xterm", here}, {"XTerm", here}, {"XTerms", here}},
+                                {{7, 100, 50, 200, 100, "XTerm"}, {8, 100, 50, 200, 100, "XTerm"}},
+                                {8, 7, 0}},
+                      MatchCase{"Latin1ClassesReadAsKWinReadsThem",
+                                {{"\xC3\xA4rger \xC3\x97", here}, {"\xC3\x84RGER \xC3\x97", here}},
+                                {{7, 100, 50, 200, 100, "\xC4RGER \xD7"},
+                                 {8, 100, 50, 200, 100, "\xC4RGER \xD7"}},
+                                {8, 7}},
+                      MatchCase{"NoXServerNoIds", {{"xterm", here}}, {}, {0}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace

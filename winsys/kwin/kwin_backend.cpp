@@ -22,7 +22,8 @@ for (var i = 0; i < list.length; ++i) {
               resourceClass: String(w.resourceClass), minimized: !!w.minimized,
               hidden: !!w.hidden, shell: !!(w.desktopWindow || w.dock),
               x: g.x, y: g.y, width: g.width, height: g.height, stacking: w.stackingOrder,
-              x11: w.windowId ? w.windowId : 0});
+              x11: w.windowId ? w.windowId : 0,
+              client: w.windowId === undefined ? w.clientGeometry : null});
 }
 answer(out);
 )js";
@@ -114,6 +115,51 @@ std::size_t markAt(const std::string& caption, bool& marked) {
 
 } // namespace
 
+bool sameClass(const std::string& x11Class, const std::string& kwinClass) {
+    // KWin reads WM_CLASS as Latin-1 (5.27 lower-cases it, 6 does not): back to those bytes,
+    // then compared without case.
+    auto fold = [](unsigned char b) -> unsigned char {
+        return (b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7) ? b + 0x20 : b;
+    };
+    std::size_t at = 0;
+    for (const char ch : x11Class) {
+        if (at >= kwinClass.size()) return false;
+        auto k = static_cast<unsigned char>(kwinClass[at++]);
+        if (k == 0xC2 || k == 0xC3) {
+            if (at >= kwinClass.size()) return false;
+            const auto next = static_cast<unsigned char>(kwinClass[at++]);
+            if ((next & 0xC0) != 0x80) return false;
+            k = static_cast<unsigned char>(((k & 0x1F) << 6) | (next & 0x3F));
+        } else if (k >= 0x80) {
+            return false;
+        }
+        if (fold(k) != fold(static_cast<unsigned char>(ch))) return false;
+    }
+    return at == kwinClass.size();
+}
+
+void matchX11Clients(std::vector<KWinBackend::Window>& windows,
+                     const std::vector<XWaylandNames::Client>& clients) {
+    std::vector<bool> taken(clients.size(), false);
+    for (const auto& w : windows)
+        for (std::size_t i = 0; i < clients.size(); ++i)
+            if (w.x11 != 0 && clients[i].id == w.x11) taken[i] = true;
+    // Both lists bottom first, so twins (the same place and class) pair up in the stacking
+    // order that KWin and its X server share.
+    for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
+        if (w->x11 != 0 || !w->hasClient) continue;
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+            const auto& c = clients[i];
+            const Rect area{c.x, c.y, farEdge(c.x, c.width), farEdge(c.y, c.height)};
+            if (taken[i] || area != w->client || !sameClass(c.className, w->resourceClass))
+                continue;
+            w->x11 = c.id;
+            taken[i] = true;
+            break;
+        }
+    }
+}
+
 void removeDuplicateMarks(std::vector<KWinBackend::Window>& windows) {
     // KWin numbers a caption only while another window has the same one; X11 windows get an
     // invisible mark after the number, Wayland windows none, so there the other window is
@@ -148,6 +194,10 @@ bool windowsFrom(const Json& answer, std::vector<KWinBackend::Window>& out) {
         w.stacking = numberOf(item, "stacking");
         const double x11 = numberOf(item, "x11");
         if (x11 > 0 && x11 <= 4294967295.0) w.x11 = static_cast<std::uint32_t>(x11);
+        if (const auto it = item.find("client"); it != item.end() && it->is_object()) {
+            w.client = rectOf(*it);
+            w.hasClient = true;
+        }
         out.push_back(std::move(w));
     }
     return true;
@@ -176,6 +226,10 @@ bool KWinBackend::snapshot(std::vector<Window>& out) {
         scriptTimeoutMs_);
     std::stable_sort(out.begin(), out.end(),
                      [](const Window& a, const Window& b) { return a.stacking > b.stacking; });
+    // KWin 6 tells no X11 window ids; the X server's own list finds them then.
+    if (answered && std::any_of(out.begin(), out.end(),
+                                [](const Window& w) { return w.x11 == 0 && w.hasClient; }))
+        matchX11Clients(out, xwayland_.clients());
     std::vector<std::uint32_t> x11;
     for (const Window& w : out)
         x11.push_back(w.x11);

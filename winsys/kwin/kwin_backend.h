@@ -61,6 +61,8 @@ public:
         bool hidden = false;
         bool shell = false; // the desktop or a dock, which belong to the desktop shell
         Rect frame;
+        Rect client; // the client area, for finding an XWayland window's X11 id
+        bool hasClient = false;
         double stacking = 0; // higher is nearer the top
     };
     // The whole snapshot, top first, captions as the programs set them; false when KWin
@@ -91,6 +93,12 @@ private:
 // The windows of a snapshot script's answer, in the order KWin gave them; false when the
 // answer is no list.
 bool windowsFrom(const Json& answer, std::vector<KWinBackend::Window>& out);
+// Whether KWin's resourceClass is the one it reads from these WM_CLASS class bytes.
+bool sameClass(const std::string& x11Class, const std::string& kwinClass);
+// Gives each window (top first) that has no X11 id the unused X11 client (bottom first) with
+// its client area and class, for a KWin that tells no X11 ids (KWin 6).
+void matchX11Clients(std::vector<KWinBackend::Window>& windows,
+                     const std::vector<XWaylandNames::Client>& clients);
 // What KWin shows instead of a duplicate caption ("title <2>", an invisible mark after it
 // for X11 windows) turned back into the caption each program set.
 void removeDuplicateMarks(std::vector<KWinBackend::Window>& windows);

@@ -1,4 +1,4 @@
-// xwayland_names.cpp: _NET_WM_NAME and WM_CLASS for every X11 window of a snapshot in one batch.
+// xwayland_names.cpp: XWayland windows' names, and for KWin 6 their places, read in batches.
 #include "xwayland_names.h"
 
 #include <xcb/xcb.h>
@@ -33,10 +33,69 @@ bool XWaylandNames::connect() {
     if (xcb_connection_has_error(c_)) return false;
     const auto name = xcb_intern_atom(c_, 0, 12, "_NET_WM_NAME");
     const auto utf8 = xcb_intern_atom(c_, 0, 11, "UTF8_STRING");
+    const auto stacking = xcb_intern_atom(c_, 0, 25, "_NET_CLIENT_LIST_STACKING");
     netWmName_ = atomOf(c_, name);
     utf8String_ = atomOf(c_, utf8);
+    clientListStacking_ = atomOf(c_, stacking);
     ++roundTrips_;
-    return netWmName_ && utf8String_;
+    return netWmName_ && utf8String_ && clientListStacking_;
+}
+
+std::vector<XWaylandNames::Client> XWaylandNames::clients() {
+    std::vector<Client> out;
+    if (!connect()) return out;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    auto* list = xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, root, clientListStacking_, XCB_ATOM_WINDOW, 0, 65536), nullptr);
+    ++roundTrips_;
+    if (!list) return out;
+    if (list->type == XCB_ATOM_WINDOW && list->format == 32) {
+        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
+        out.resize(static_cast<std::size_t>(xcb_get_property_value_length(list)) / 4);
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i].id = ids[i];
+    }
+    std::free(list);
+
+    struct Cookies {
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t origin;
+        xcb_get_property_cookie_t wmClass;
+    };
+    std::vector<Cookies> cookies(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        cookies[i].geometry = xcb_get_geometry(c_, out[i].id);
+        cookies[i].origin = xcb_translate_coordinates(c_, out[i].id, root, 0, 0);
+        cookies[i].wmClass =
+            xcb_get_property(c_, 0, out[i].id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 1024);
+    }
+    if (!out.empty()) ++roundTrips_;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        // A window gone meanwhile keeps an empty rectangle, which matches nothing.
+        if (auto* g = xcb_get_geometry_reply(c_, cookies[i].geometry, nullptr)) {
+            out[i].width = g->width;
+            out[i].height = g->height;
+            std::free(g);
+        }
+        if (auto* t = xcb_translate_coordinates_reply(c_, cookies[i].origin, nullptr)) {
+            out[i].x = t->dst_x;
+            out[i].y = t->dst_y;
+            std::free(t);
+        }
+        if (auto* r = xcb_get_property_reply(c_, cookies[i].wmClass, nullptr)) {
+            if (r->type == XCB_ATOM_STRING && r->format == 8) {
+                const auto* v = static_cast<const char*>(xcb_get_property_value(r));
+                const auto n = static_cast<std::size_t>(xcb_get_property_value_length(r));
+                const std::size_t instanceEnd = strnlen(v, n);
+                if (instanceEnd < n) {
+                    const char* cls = v + instanceEnd + 1;
+                    out[i].className.assign(cls, strnlen(cls, n - instanceEnd - 1));
+                }
+            }
+            std::free(r);
+        }
+    }
+    return out;
 }
 
 std::vector<XWaylandNames::Names> XWaylandNames::read(const std::vector<std::uint32_t>& windows) {

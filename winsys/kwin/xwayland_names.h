@@ -26,6 +26,17 @@ public:
     // Names for each X11 window id (0 for a Wayland window, which gets nothing), in one
     // pipelined batch on the display that DISPLAY names; nothing where no X server answers.
     std::vector<Names> read(const std::vector<std::uint32_t>& windows);
+    // An X11 client window as the X server has it: where its client area stands on the
+    // root, and the class part of its WM_CLASS as bytes.
+    struct Client {
+        std::uint32_t id = 0;
+        std::int32_t x = 0, y = 0;
+        std::int32_t width = 0, height = 0;
+        std::string className;
+    };
+    // The window manager's clients (_NET_CLIENT_LIST_STACKING), bottom first, in two batches;
+    // for a KWin that tells no X11 window ids (KWin 6). Nothing where no X server answers.
+    std::vector<Client> clients();
     // Batches sent to the X server since construction.
     std::uint64_t roundTrips() const { return roundTrips_; }
 
@@ -33,7 +44,7 @@ private:
     bool connect();
 
     xcb_connection_t* c_ = nullptr;
-    std::uint32_t netWmName_ = 0, utf8String_ = 0;
+    std::uint32_t netWmName_ = 0, utf8String_ = 0, clientListStacking_ = 0;
     std::uint64_t roundTrips_ = 0;
 };
 
