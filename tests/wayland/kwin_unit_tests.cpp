@@ -153,6 +153,7 @@ struct Seen {
     const char* resourceClass; // as KWin reports it
     winsys::Rect client;
     std::uint32_t x11 = 0; // as KWin reports it (5.27 does)
+    std::uint32_t pid = 0;
 };
 
 struct MatchCase {
@@ -176,6 +177,7 @@ TEST_P(X11Ids, AreFoundByClientAreaClassAndStacking) {
         w.client = seen.client;
         w.hasClient = true;
         w.x11 = seen.x11;
+        w.pid = seen.pid;
         windows.push_back(w);
     }
     winsys::kwin::matchX11Clients(windows, GetParam().clients);
@@ -194,9 +196,18 @@ INSTANTIATE_TEST_SUITE_P(
                                 {{7, 100, 50, 200, 100, "XTerm"}, {9, 100, 50, 200, 100, "XTerm"}},
                                 {9, 7}},
                       MatchCase{"AWaylandWindowInTheSamePlaceKeepsNone",
-                                {{"org.example.sample", here}, {"xterm", here}},
+                                {{"org.example.sample", here, 0, 4321}, {"xterm", here}},
                                 {{7, 100, 50, 200, 100, "XTerm"}},
                                 {0, 7}},
+                      MatchCase{"NorDoesOneOfTheSameClass",
+                                {{"Hostile", here, 0, 4321}, {"Hostile", here}},
+                                {{7, 100, 50, 200, 100, "Hostile"}},
+                                {0, 7}},
+                      MatchCase{
+                          "AProgramsOwnPidIsMatched",
+                          {{"xterm", here, 0, 555}, {"xterm", here, 0, 0}},
+                          {{7, 100, 50, 200, 100, "XTerm", 555}, {8, 100, 50, 200, 100, "XTerm"}},
+                          {7, 8}},
                       MatchCase{"APixelOffIsAnotherWindow",
                                 {{"xterm", here}},
                                 {{7, 101, 50, 200, 100, "XTerm"}, {8, 100, 50, 200, 99, "XTerm"}},

@@ -23,7 +23,7 @@ for (var i = 0; i < list.length; ++i) {
               hidden: !!w.hidden, shell: !!(w.desktopWindow || w.dock),
               x: g.x, y: g.y, width: g.width, height: g.height, stacking: w.stackingOrder,
               x11: w.windowId ? w.windowId : 0,
-              client: w.windowId === undefined ? w.clientGeometry : null});
+              client: w.windowId === undefined ? w.clientGeometry : null, pid: w.pid});
 }
 answer(out);
 )js";
@@ -144,14 +144,17 @@ void matchX11Clients(std::vector<KWinBackend::Window>& windows,
     for (const auto& w : windows)
         for (std::size_t i = 0; i < clients.size(); ++i)
             if (w.x11 != 0 && clients[i].id == w.x11) taken[i] = true;
-    // Both lists bottom first, so twins (the same place and class) pair up in the stacking
+    // Both lists bottom first, so twins (the same place, class and process) pair up in the stacking
     // order that KWin and its X server share.
     for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
         if (w->x11 != 0 || !w->hasClient) continue;
         for (std::size_t i = 0; i < clients.size(); ++i) {
             const auto& c = clients[i];
             const Rect area{c.x, c.y, farEdge(c.x, c.width), farEdge(c.y, c.height)};
-            if (taken[i] || area != w->client || !sameClass(c.className, w->resourceClass))
+            // The process too: a Wayland window of the same class can stand just there, but
+            // its process id (from its connection) is no X11 window's _NET_WM_PID.
+            if (taken[i] || area != w->client || c.pid != w->pid ||
+                !sameClass(c.className, w->resourceClass))
                 continue;
             w->x11 = c.id;
             taken[i] = true;
@@ -194,6 +197,8 @@ bool windowsFrom(const Json& answer, std::vector<KWinBackend::Window>& out) {
         w.stacking = numberOf(item, "stacking");
         const double x11 = numberOf(item, "x11");
         if (x11 > 0 && x11 <= 4294967295.0) w.x11 = static_cast<std::uint32_t>(x11);
+        const double pid = numberOf(item, "pid");
+        if (pid > 0 && pid <= 4294967295.0) w.pid = static_cast<std::uint32_t>(pid);
         if (const auto it = item.find("client"); it != item.end() && it->is_object()) {
             w.client = rectOf(*it);
             w.hasClient = true;

@@ -63,7 +63,8 @@ public:
         Rect frame;
         Rect client; // the client area, for finding an XWayland window's X11 id
         bool hasClient = false;
-        double stacking = 0; // higher is nearer the top
+        std::uint32_t pid = 0; // KWin's: a Wayland client's process, an X11 one's _NET_WM_PID
+        double stacking = 0;   // higher is nearer the top
     };
     // The whole snapshot, top first, captions as the programs set them; false when KWin
     // did not answer.
@@ -96,7 +97,7 @@ bool windowsFrom(const Json& answer, std::vector<KWinBackend::Window>& out);
 // Whether KWin's resourceClass is the one it reads from these WM_CLASS class bytes.
 bool sameClass(const std::string& x11Class, const std::string& kwinClass);
 // Gives each window (top first) that has no X11 id the unused X11 client (bottom first) with
-// its client area and class, for a KWin that tells no X11 ids (KWin 6).
+// its client area, class and process id, for a KWin that tells no X11 ids (KWin 6).
 void matchX11Clients(std::vector<KWinBackend::Window>& windows,
                      const std::vector<XWaylandNames::Client>& clients);
 // What KWin shows instead of a duplicate caption ("title <2>", an invisible mark after it

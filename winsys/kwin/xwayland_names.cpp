@@ -34,11 +34,13 @@ bool XWaylandNames::connect() {
     const auto name = xcb_intern_atom(c_, 0, 12, "_NET_WM_NAME");
     const auto utf8 = xcb_intern_atom(c_, 0, 11, "UTF8_STRING");
     const auto stacking = xcb_intern_atom(c_, 0, 25, "_NET_CLIENT_LIST_STACKING");
+    const auto pid = xcb_intern_atom(c_, 0, 11, "_NET_WM_PID");
     netWmName_ = atomOf(c_, name);
     utf8String_ = atomOf(c_, utf8);
     clientListStacking_ = atomOf(c_, stacking);
+    netWmPid_ = atomOf(c_, pid);
     ++roundTrips_;
-    return netWmName_ && utf8String_ && clientListStacking_;
+    return netWmName_ && utf8String_ && clientListStacking_ && netWmPid_;
 }
 
 std::vector<XWaylandNames::Client> XWaylandNames::clients() {
@@ -60,7 +62,7 @@ std::vector<XWaylandNames::Client> XWaylandNames::clients() {
     struct Cookies {
         xcb_get_geometry_cookie_t geometry;
         xcb_translate_coordinates_cookie_t origin;
-        xcb_get_property_cookie_t wmClass;
+        xcb_get_property_cookie_t wmClass, pid;
     };
     std::vector<Cookies> cookies(out.size());
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -68,6 +70,7 @@ std::vector<XWaylandNames::Client> XWaylandNames::clients() {
         cookies[i].origin = xcb_translate_coordinates(c_, out[i].id, root, 0, 0);
         cookies[i].wmClass =
             xcb_get_property(c_, 0, out[i].id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 1024);
+        cookies[i].pid = xcb_get_property(c_, 0, out[i].id, netWmPid_, XCB_ATOM_CARDINAL, 0, 1);
     }
     if (!out.empty()) ++roundTrips_;
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -92,6 +95,12 @@ std::vector<XWaylandNames::Client> XWaylandNames::clients() {
                     out[i].className.assign(cls, strnlen(cls, n - instanceEnd - 1));
                 }
             }
+            std::free(r);
+        }
+        if (auto* r = xcb_get_property_reply(c_, cookies[i].pid, nullptr)) {
+            if (r->type == XCB_ATOM_CARDINAL && r->format == 32 &&
+                xcb_get_property_value_length(r) == 4)
+                out[i].pid = *static_cast<const std::uint32_t*>(xcb_get_property_value(r));
             std::free(r);
         }
     }
