@@ -61,7 +61,8 @@ std::size_t utf8Prefix(std::string_view bytes, std::size_t limit) {
     // a lead byte is never a continuation, so at most one of them starts one.
     for (std::size_t back = 1; back <= 3 && back <= limit; ++back) {
         const std::size_t start = limit - back;
-        if (sequenceAt(bytes, start) > back) return start;
+        char32_t ignored;
+        if (detail::readSequence(bytes, start, ignored, true) > back) return start;
     }
     return limit;
 }

@@ -18,7 +18,8 @@ std::size_t sequenceAt(std::string_view bytes, std::size_t at);
 // True when every byte belongs to a valid sequence.
 bool isUtf8(std::string_view bytes);
 // The length of the longest prefix of bytes, at most limit bytes long, that does not end
-// inside a valid sequence.
+// inside a valid sequence; a surrogate's three-byte form (how WTF-8 writes an unpaired one of
+// a Windows title) counts as one character too.
 std::size_t utf8Prefix(std::string_view bytes, std::size_t limit);
 
 // The code points of bytes; each byte that starts no valid sequence becomes U+FFFD.

@@ -89,7 +89,9 @@ TEST(Utf8, PrefixNeverSplitsAValidSequence) {
         {"\xE3\x81x"sv, 2, 2},
         {"\x80\x80\x80\x80"sv, 2, 2},
         {"\xFF\xFE"sv, 1, 1},
-        {"\xED\xA0\x80"sv, 2, 2},
+        // An unpaired surrogate as WTF-8 writes it stays whole.
+        {"ab\xED\xA0\x80"sv, 4, 2},
+        {"ab\xED\xA0\x80"sv, 5, 5},
         {"\xC0\xAFz"sv, 1, 1},
     };
     for (const Case& c : cases)

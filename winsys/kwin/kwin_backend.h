@@ -88,6 +88,9 @@ private:
     Snapshot<std::vector<Window>> snapshot_;
 };
 
+// The windows of a snapshot script's answer, in the order KWin gave them; false when the
+// answer is no list.
+bool windowsFrom(const Json& answer, std::vector<KWinBackend::Window>& out);
 // What KWin shows instead of a duplicate caption ("title <2>", an invisible mark after it
 // for X11 windows) turned back into the caption each program set.
 void removeDuplicateMarks(std::vector<KWinBackend::Window>& windows);
