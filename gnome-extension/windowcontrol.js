@@ -44,6 +44,14 @@ function frameOf(w) {
     return {x: r.x, y: r.y, width: r.width, height: r.height};
 }
 
+// An XWayland window's X11 id, which mutter writes first in its description; 0 for others.
+// The utility reads such a window's names from the X server, where they are as set.
+function xidOf(w) {
+    if (w.get_client_type() !== Meta.WindowClientType.X11) return 0;
+    const id = parseInt(w.get_description(), 16);
+    return Number.isSafeInteger(id) ? id : 0;
+}
+
 function isShell(w) {
     const type = w.get_window_type();
     return type === Meta.WindowType.DESKTOP || type === Meta.WindowType.DOCK;
@@ -97,7 +105,7 @@ var WindowControl = class WindowControl {
                 minimized: w.minimized,
                 onWorkspace: w.located_on_workspace(workspace),
                 shell: isShell(w),
-                x11: w.get_client_type() === Meta.WindowClientType.X11,
+                xid: xidOf(w),
             }, frameOf(w)));
         }
         return JSON.stringify(out);
