@@ -7,13 +7,16 @@
 #include <string>
 
 struct BackendChoice {
-    std::string name;               // "kwin", "sway" or "x11"
+    std::string name;               // "kwin", "gnome", "sway" or "x11"
     const char* qtPlatform = "xcb"; // Qt's platform plugins for the utility's window, in order
     std::unique_ptr<winsys::Backend> backend; // null when none could be opened
     std::string error;                        // why, when backend is null
+    // A GNOME Wayland session whose shell lacks the utility's extension (not installed, not
+    // enabled, or the shell too old for it): the X11 backend reaches XWayland windows only.
+    bool extensionMissing = false;
 };
 
-// TOLVARINSKETTA_BACKEND=x11|kwin|sway when set; else sway's when SWAYSOCK is set, in a
-// Wayland session KWin's when KWin answers on the session bus (as it does in KDE Plasma);
-// X11 otherwise.
+// TOLVARINSKETTA_BACKEND=x11|kwin|gnome|sway when set; else sway's when SWAYSOCK is set, in a
+// Wayland session KWin's when KWin answers on the session bus (as it does in KDE Plasma),
+// GNOME's when the utility's GNOME Shell extension answers there; X11 otherwise.
 BackendChoice chooseBackend();

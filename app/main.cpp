@@ -2,6 +2,7 @@
 // window, the loop.
 #include "backend_choice.h"
 #include "connect_watch.h"
+#include "extension_notice.h"
 #include "startup.h"
 #include "ui/Unit1.h"
 #include "ui/qt/qt_widget_set.h"
@@ -88,5 +89,6 @@ int main(int argc, char** argv) {
     THauptform form;
     setWindowClass(*QtWidgetSet::window(form));
     form.Show();
+    if (choice.extensionMissing) showExtensionNotice(QtWidgetSet::window(form));
     return application.exec();
 }

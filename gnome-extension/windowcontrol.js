@@ -52,9 +52,13 @@ function xidOf(w) {
     return Number.isSafeInteger(id) ? id : 0;
 }
 
+// The shell's own process keeps an X11 window of its own (1x1, off screen).
+const SHELL_PID = new Gio.Credentials().get_unix_pid();
+
 function isShell(w) {
     const type = w.get_window_type();
-    return type === Meta.WindowType.DESKTOP || type === Meta.WindowType.DOCK;
+    return type === Meta.WindowType.DESKTOP || type === Meta.WindowType.DOCK ||
+        w.get_pid() === SHELL_PID;
 }
 
 function reply(invocation, value) {

@@ -74,28 +74,30 @@ public:
                                         .at(0));
         }
         std::optional<gnometest::Probe::Facts> facts;
-        if (!gnometest::Probe::waitFor(
-                [&] { return (facts = probe_.byTitle(mark)).has_value(); }))
+        if (!gnometest::Probe::waitFor([&] { return (facts = probe_.byTitle(mark)).has_value(); }))
             throw std::runtime_error("the shell never managed the window " + mark);
         const std::string id = facts->id;
         client->ok((xwayland() ? "set " + window + " name=" : "title " + window + " ") +
                    kwintest::escape(wanted.title));
-        // Asked again while it does not hold: mutter places a new window once it is first
-        // shown, over any frame it was given before.
-        int tries = 0;
+        // Asked again while it does not hold, and held a few reads in a row: mutter places a
+        // new window once it is first shown, over any frame it was given before.
+        int tries = 0, held = 0;
         if (!gnometest::Probe::waitFor([&] {
-                if (tries++ % 25 == 0) {
+                if (held == 0 && tries++ % 25 == 0) {
                     probe_.setFrame(id, wanted.frame);
                     probe_.raise(id);
                 }
                 facts = probe_.byId(id);
-                return facts && facts->title != mark && facts->frame == wanted.frame && facts->top;
+                const bool done =
+                    facts && facts->title != mark && facts->frame == wanted.frame && facts->top;
+                held = done ? held + 1 : 0;
+                return held >= 10;
             }))
-            throw std::runtime_error(
-                "the window " + mark + " never took its frame and title: " +
-                (facts ? "it has \"" + facts->title + "\" at " + text(facts->frame) +
-                             (facts->top ? ", on top" : ", not on top")
-                       : std::string("it went away")));
+            throw std::runtime_error("the window " + mark + " never took its frame and title: " +
+                                     (facts ? "it has \"" + facts->title + "\" at " +
+                                                  text(facts->frame) +
+                                                  (facts->top ? ", on top" : ", not on top")
+                                            : std::string("it went away")));
         const Handle handle = backend_->handleFor(std::stoull(id));
         windows_[handle] = {client, window, id, false};
         return handle;

@@ -33,9 +33,7 @@ public:
         bool top = false; // highest in the stacking order
     };
 
-    std::optional<Facts> byTitle(const std::string& title) {
-        return act("", {{"title", title}});
-    }
+    std::optional<Facts> byTitle(const std::string& title) { return act("", {{"title", title}}); }
     std::optional<Facts> byId(const std::string& id) { return act("", {{"id", id}}); }
     void setFrame(const std::string& id, const winsys::Rect& r) {
         act("w.move_frame(true, input.x, input.y);"
@@ -46,7 +44,9 @@ public:
              {"width", r.Right - r.Left},
              {"height", r.Bottom - r.Top}});
     }
-    void raise(const std::string& id) { act("w.activate(global.get_current_time());", {{"id", id}}); }
+    void raise(const std::string& id) {
+        act("w.activate(global.get_current_time());", {{"id", id}});
+    }
     void minimise(const std::string& id) { act("w.minimize();", {{"id", id}}); }
     // Every window's title, top first.
     std::vector<std::string> titles() {

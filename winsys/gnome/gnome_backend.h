@@ -55,7 +55,7 @@ public:
         std::string wmClass;
         bool minimized = false;
         bool onWorkspace = false;
-        bool shell = false; // the desktop or a dock, which belong to the desktop shell
+        bool shell = false;    // the desktop or a dock, which belong to the desktop shell
         std::uint32_t x11 = 0; // the X11 window id of an XWayland window
         Rect frame;
     };

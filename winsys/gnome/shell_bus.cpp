@@ -84,8 +84,8 @@ std::optional<std::string> ShellBus::call(const char* member, std::uint64_t time
                                           const char* types, ...) {
     if (!poll()) return std::nullopt;
     sd_bus_message* m = nullptr;
-    int r = sd_bus_message_new_method_call(bus_, &m, owner_.c_str(), kObjectPath, kInterface,
-                                           member);
+    int r =
+        sd_bus_message_new_method_call(bus_, &m, owner_.c_str(), kObjectPath, kInterface, member);
     if (r >= 0) {
         va_list ap;
         va_start(ap, types);
