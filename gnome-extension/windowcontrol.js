@@ -173,7 +173,10 @@ var WindowControl = class WindowControl {
             reply(invocation, {found: false});
             return;
         }
-        w.activate(global.get_current_time());
+        // A time taken now: outside an input event the shell's current time is none, and
+        // mutter would take an activation that is not newer than the focused window's last
+        // input for focus stealing, and only mark the window as wanting attention.
+        w.activate(global.display.get_current_time_roundtrip());
         const sorted = global.display.sort_windows_by_stacking(managedWindows());
         reply(invocation, {found: true, top: sorted[sorted.length - 1] === w});
     }

@@ -45,7 +45,7 @@ public:
              {"height", r.Bottom - r.Top}});
     }
     void raise(const std::string& id) {
-        act("w.activate(global.get_current_time());", {{"id", id}});
+        act("w.activate(global.display.get_current_time_roundtrip());", {{"id", id}});
     }
     void minimise(const std::string& id) { act("w.minimize();", {{"id", id}}); }
     // Every window's title, top first.
