@@ -6,7 +6,7 @@
 // testclient; each kind has one client process, started on first use.
 #pragma once
 
-#include "winsys/sway/sway_ipc.h"
+#include "winsys/i3ipc/i3ipc.h"
 #include "winsys/winsys.h"
 
 #include <cstdint>
@@ -102,7 +102,7 @@ private:
     std::shared_ptr<Client> client(Kind kind);
     std::set<std::int64_t> viewIds();
 
-    winsys::sway::Ipc ipc_;
+    winsys::i3ipc::Ipc ipc_;
     std::shared_ptr<Client> wayland_, xwayland_;
     struct Made {
         Kind kind;

@@ -15,7 +15,7 @@
 //   quit
 //
 // Each window has a thread of its own, so one can hang while the others answer.
-#include "winsys/win32/wtf8.h"
+#include "text/wtf8.h"
 
 #include <windows.h>
 
@@ -50,7 +50,7 @@ std::optional<std::u16string> unescape(const std::string& word) {
             bytes += word[i];
         }
     }
-    return winsys::win32::utf16FromWtf8(bytes);
+    return text::utf16FromWtf8(bytes);
 }
 
 const wchar_t* wide(const std::u16string& s) {

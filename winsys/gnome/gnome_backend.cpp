@@ -16,9 +16,6 @@ namespace {
 
 using nlohmann::json;
 
-// The app id the utility's Wayland windows carry: the name of its desktop file.
-constexpr char kOwnAppId[] = "io.github.tolvarinsketta.Tolvarinsketta";
-
 std::int32_t toInt(const json& v) {
     if (!v.is_number()) return 0;
     const double d = v.get<double>();
@@ -80,16 +77,10 @@ std::optional<std::vector<GnomeBackend::Window>> parseSnapshot(const std::string
     return out;
 }
 
-std::string classOf(const std::string& wmClass) {
-    // Qt names a Wayland window by its desktop file; on XWayland the X11 class is read as set.
-    if (wmClass == kOwnAppId) return "THauptform";
-    return wmClass;
-}
-
-std::unique_ptr<GnomeBackend> GnomeBackend::open(std::string* error) {
+std::unique_ptr<GnomeBackend> GnomeBackend::open(std::string* error, const Identity& own) {
     auto bus = ShellBus::open(error);
     if (!bus) return nullptr;
-    return std::unique_ptr<GnomeBackend>(new GnomeBackend(std::move(bus)));
+    return std::unique_ptr<GnomeBackend>(new GnomeBackend(std::move(bus), own));
 }
 
 bool GnomeBackend::snapshot(std::vector<Window>& out) {
@@ -113,7 +104,7 @@ bool GnomeBackend::snapshot(std::vector<Window>& out) {
 }
 
 const std::vector<GnomeBackend::Window>& GnomeBackend::windows(std::vector<Window>& fresh) {
-    if (current_) return *current_;
+    if (const auto* held = snapshot_.current()) return *held;
     snapshot(fresh);
     return fresh;
 }
@@ -131,11 +122,10 @@ bool GnomeBackend::enumerate(EnumCallback visit, std::intptr_t param) {
     if (!snapshot(all)) return false;
     std::vector<Handle> order;
     for (const Window& w : all)
-        order.push_back(handles_.handleFor(w.id));
-    current_ = &all;
+        order.push_back(handles_.handleOf(w.id));
+    const auto held = snapshot_.hold(all);
     for (Handle h : order)
         if (!visit(h, param)) break;
-    current_ = nullptr;
     return true;
 }
 
@@ -151,7 +141,8 @@ bool GnomeBackend::className(Handle window, std::string& out) {
     std::vector<Window> fresh;
     const Window* w = lookUp(window, fresh);
     if (!w) return false;
-    out = classOf(w->wmClass);
+    // Qt names a Wayland window by its desktop file; on XWayland the X11 class is read as set.
+    out = own_.classOf(w->wmClass);
     return !out.empty();
 }
 
@@ -171,8 +162,8 @@ Handle GnomeBackend::find(const char* className, const std::string& title) {
     std::vector<Window> fresh;
     for (const Window& w : windows(fresh)) {
         if (w.title != title) continue;
-        if (className && classOf(w.wmClass) != className) continue;
-        return handles_.handleFor(w.id);
+        if (className && own_.classOf(w.wmClass) != className) continue;
+        return handles_.handleOf(w.id);
     }
     return 0;
 }

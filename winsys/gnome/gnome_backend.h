@@ -3,9 +3,11 @@
 // own shell extension.
 #pragma once
 
-#include "handle_table_standin.h"
 #include "shell_bus.h"
+#include "winsys/handle_table.h"
+#include "winsys/identity.h"
 #include "winsys/kwin/xwayland_names.h"
+#include "winsys/snapshot.h"
 #include "winsys/winsys.h"
 
 #include <cstdint>
@@ -22,7 +24,8 @@ class GnomeBackend final : public Backend {
 public:
     // Finds the extension on the session bus. On failure returns null and, when error is
     // given, a sentence saying why.
-    static std::unique_ptr<GnomeBackend> open(std::string* error);
+    static std::unique_ptr<GnomeBackend> open(std::string* error,
+                                              const Identity& own = kOwnIdentity);
 
     bool enumerate(EnumCallback visit, std::intptr_t param) override;
     bool title(Handle window, std::string& out) override;
@@ -61,28 +64,27 @@ public:
     };
     // The whole snapshot, top first; false when the shell did not answer.
     bool snapshot(std::vector<Window>& out);
-    Handle handleFor(std::uint64_t id) { return handles_.handleFor(id); }
+    Handle handleFor(std::uint64_t id) { return handles_.handleOf(id); }
 
 private:
-    explicit GnomeBackend(std::unique_ptr<ShellBus> bus) : bus_(std::move(bus)) {}
+    GnomeBackend(std::unique_ptr<ShellBus> bus, const Identity& own)
+        : bus_(std::move(bus)), own_(own) {}
     const Window* lookUp(Handle window, std::vector<Window>& fresh);
     const std::vector<Window>& windows(std::vector<Window>& fresh);
 
     std::unique_ptr<ShellBus> bus_;
-    HandleTable handles_;
+    Identity own_;
+    HandleTable<std::uint64_t> handles_;
     kwin::XWaylandNames xwayland_;
     int callTimeoutMs_ = 2000;
     int settleTimeoutMs_ = 1000;
     std::uint64_t unsettled_ = 0;
     // The snapshot the per-window operations answer from while an enumeration runs.
-    const std::vector<Window>* current_ = nullptr;
+    Snapshot<std::vector<Window>> snapshot_;
 };
 
 // The extension's snapshot text as windows, top first; nullopt when it is no such list.
 // Entries without a usable id are left out.
 std::optional<std::vector<GnomeBackend::Window>> parseSnapshot(const std::string& text);
-// The class the utility's own rules see: the window's class, except that the utility's own
-// main window answers "THauptform" however the shell names it.
-std::string classOf(const std::string& wmClass);
 
 } // namespace winsys::gnome
