@@ -52,7 +52,7 @@ TEST(KWinJson, ReadsWhatTheSnapshotScriptWrites) {
     const auto v =
         answerFor(R"({"run": 7, "value": [{"id":"{a-1}","caption":"t \"q\" \u65e5\ud83d\ude00",
         "minimized":true,"x":-12.5,"width":1e3,"stacking":7,"x11":4194305,
-        "resourceClass":"org.kde.konsole"}, {"caption":"no id"}, [],
+        "resourceClass":"org.kde.konsole","idKnown":false,"pid":4242}, {"caption":"no id"}, [],
         {"id":"{b-2}","caption":5,"minimized":"yes","x":"1","hidden":true,"shell":true}]})",
                   7);
     ASSERT_TRUE(v);
@@ -67,12 +67,15 @@ TEST(KWinJson, ReadsWhatTheSnapshotScriptWrites) {
     EXPECT_EQ(w.frame, (winsys::Rect{-13, 0, 987, 0})) << "x rounds half away from zero; width 1e3";
     EXPECT_EQ(w.stacking, 7);
     EXPECT_EQ(w.x11, 4194305u);
+    EXPECT_FALSE(w.idKnown) << "a KWin that tells no X11 window ids";
+    EXPECT_EQ(w.pid, 4242);
     const KWinBackend::Window& odd = windows[1];
     EXPECT_EQ(odd.caption, "") << "a member of another kind reads as absent";
     EXPECT_FALSE(odd.minimized);
     EXPECT_EQ(odd.frame.Left, 0);
     EXPECT_TRUE(odd.hidden);
     EXPECT_TRUE(odd.shell);
+    EXPECT_TRUE(odd.idKnown) << "without the member, KWin told the id";
     EXPECT_FALSE(winsys::kwin::windowsFrom(Json::object(), windows)) << "no list";
 }
 

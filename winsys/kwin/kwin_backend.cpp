@@ -22,7 +22,8 @@ for (var i = 0; i < list.length; ++i) {
               resourceClass: String(w.resourceClass), minimized: !!w.minimized,
               hidden: !!w.hidden, shell: !!(w.desktopWindow || w.dock),
               x: g.x, y: g.y, width: g.width, height: g.height, stacking: w.stackingOrder,
-              x11: w.windowId ? w.windowId : 0});
+              x11: w.windowId ? w.windowId : 0, idKnown: typeof w.windowId !== "undefined",
+              pid: w.pid});
 }
 answer(out);
 )js";
@@ -148,6 +149,9 @@ bool windowsFrom(const Json& answer, std::vector<KWinBackend::Window>& out) {
         w.stacking = numberOf(item, "stacking");
         const double x11 = numberOf(item, "x11");
         if (x11 > 0 && x11 <= 4294967295.0) w.x11 = static_cast<std::uint32_t>(x11);
+        if (const auto known = item.find("idKnown"); known != item.end() && known->is_boolean())
+            w.idKnown = known->get<bool>();
+        w.pid = static_cast<std::int64_t>(numberOf(item, "pid"));
         out.push_back(std::move(w));
     }
     return true;
@@ -163,6 +167,41 @@ Handle KWinBackend::handleFor(const std::string& id) {
     return handles_.handleOf(id);
 }
 
+void KWinBackend::matchX11Windows(std::vector<Window>& windows) {
+    // KWin 6's scripts tell no X11 window id; an XWayland window is then the X11 client with
+    // its outer frame and process, and windows alike in both go by their stacking order, which
+    // KWin keeps the same on both sides. Groups that do not pair up keep KWin's names.
+    const bool unknown =
+        std::any_of(windows.begin(), windows.end(), [](const Window& w) { return !w.idKnown; });
+    if (!unknown) return;
+    const std::vector<XWaylandNames::Client> clients = xwayland_.clients(); // bottom first
+    std::vector<Window*> group;
+    std::vector<const XWaylandNames::Client*> alike;
+    std::vector<bool> done(windows.size(), false);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (windows[i].idKnown || done[i]) continue;
+        group.clear();
+        alike.clear();
+        for (std::size_t j = i; j < windows.size(); ++j) {
+            if (windows[j].idKnown || windows[j].frame != windows[i].frame) continue;
+            done[j] = true;
+            group.push_back(&windows[j]);
+        }
+        for (const auto& c : clients)
+            if (c.frame == windows[i].frame) alike.push_back(&c);
+        if (group.size() != alike.size()) continue;
+        std::stable_sort(group.begin(), group.end(), [](const Window* a, const Window* b) {
+            return a->stacking < b->stacking;
+        });
+        bool paired = true;
+        for (std::size_t k = 0; k < group.size(); ++k)
+            paired = paired && (alike[k]->pid == 0 || alike[k]->pid == group[k]->pid);
+        if (!paired) continue;
+        for (std::size_t k = 0; k < group.size(); ++k)
+            group[k]->x11 = alike[k]->window;
+    }
+}
+
 bool KWinBackend::snapshot(std::vector<Window>& out) {
     out.clear();
     bool answered = false;
@@ -176,6 +215,7 @@ bool KWinBackend::snapshot(std::vector<Window>& out) {
         scriptTimeoutMs_);
     std::stable_sort(out.begin(), out.end(),
                      [](const Window& a, const Window& b) { return a.stacking > b.stacking; });
+    matchX11Windows(out);
     std::vector<std::uint32_t> x11;
     for (const Window& w : out)
         x11.push_back(w.x11);

@@ -57,6 +57,8 @@ public:
         bool exactCaption = false; // read from the X server, not KWin's
         std::string resourceClass;
         std::uint32_t x11 = 0; // the X11 window id of an XWayland window
+        bool idKnown = true;   // KWin said which X11 window it is, or that it is none
+        std::int64_t pid = 0;
         bool minimized = false;
         bool hidden = false;
         bool shell = false; // the desktop or a dock, which belong to the desktop shell
@@ -73,6 +75,7 @@ private:
     KWinBackend(std::unique_ptr<Scripting> s, const Identity& own)
         : scripting_(std::move(s)), own_(own) {}
     const Window* lookUp(Handle window, std::vector<Window>& fresh);
+    void matchX11Windows(std::vector<Window>& windows);
     std::string classOf(const Window& w) const {
         return std::string(own_.classOf(w.resourceClass));
     }

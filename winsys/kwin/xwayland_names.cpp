@@ -33,8 +33,14 @@ bool XWaylandNames::connect() {
     if (xcb_connection_has_error(c_)) return false;
     const auto name = xcb_intern_atom(c_, 0, 12, "_NET_WM_NAME");
     const auto utf8 = xcb_intern_atom(c_, 0, 11, "UTF8_STRING");
+    const auto list = xcb_intern_atom(c_, 0, 25, "_NET_CLIENT_LIST_STACKING");
+    const auto pid = xcb_intern_atom(c_, 0, 11, "_NET_WM_PID");
+    const auto extents = xcb_intern_atom(c_, 0, 18, "_NET_FRAME_EXTENTS");
     netWmName_ = atomOf(c_, name);
     utf8String_ = atomOf(c_, utf8);
+    clientList_ = atomOf(c_, list);
+    pid_ = atomOf(c_, pid);
+    extents_ = atomOf(c_, extents);
     ++roundTrips_;
     return netWmName_ && utf8String_;
 }
@@ -84,6 +90,68 @@ std::vector<XWaylandNames::Names> XWaylandNames::read(const std::vector<std::uin
         }
     }
     return out;
+}
+
+std::vector<XWaylandNames::Client> XWaylandNames::clients() {
+    std::vector<Client> out;
+    if (!connect() || !clientList_) return out;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    auto* list = xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, root, clientList_, XCB_ATOM_WINDOW, 0, 1u << 16), nullptr);
+    ++roundTrips_;
+    if (!list) return out;
+    if (list->type == XCB_ATOM_WINDOW && list->format == 32) {
+        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
+        const auto n = static_cast<std::size_t>(xcb_get_property_value_length(list)) / 4;
+        out.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            out[i].window = ids[i];
+    }
+    std::free(list);
+
+    struct Cookies {
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t origin;
+        xcb_get_property_cookie_t pid, extents;
+    };
+    std::vector<Cookies> cookies(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const xcb_window_t w = out[i].window;
+        cookies[i] = {xcb_get_geometry(c_, w), xcb_translate_coordinates(c_, w, root, 0, 0),
+                      xcb_get_property(c_, 0, w, pid_, XCB_ATOM_CARDINAL, 0, 1),
+                      xcb_get_property(c_, 0, w, extents_, XCB_ATOM_CARDINAL, 0, 4)};
+    }
+    ++roundTrips_;
+    std::vector<Client> found;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        // A window gone meanwhile answers with errors and is left out.
+        auto* geometry = xcb_get_geometry_reply(c_, cookies[i].geometry, nullptr);
+        auto* origin = xcb_translate_coordinates_reply(c_, cookies[i].origin, nullptr);
+        auto* pid = xcb_get_property_reply(c_, cookies[i].pid, nullptr);
+        auto* extents = xcb_get_property_reply(c_, cookies[i].extents, nullptr);
+        if (geometry && origin) {
+            Client& c = out[i];
+            if (pid && pid->type == XCB_ATOM_CARDINAL && pid->format == 32 &&
+                xcb_get_property_value_length(pid) >= 4)
+                c.pid = *static_cast<const std::uint32_t*>(xcb_get_property_value(pid));
+            std::uint32_t left = 0, right = 0, top = 0, bottom = 0;
+            if (extents && extents->type == XCB_ATOM_CARDINAL && extents->format == 32 &&
+                xcb_get_property_value_length(extents) >= 16) {
+                const auto* e = static_cast<const std::uint32_t*>(xcb_get_property_value(extents));
+                left = e[0], right = e[1], top = e[2], bottom = e[3];
+            }
+            const std::int32_t x = origin->dst_x, y = origin->dst_y;
+            c.frame = {x - static_cast<std::int32_t>(left), y - static_cast<std::int32_t>(top),
+                       x + geometry->width + static_cast<std::int32_t>(right),
+                       y + geometry->height + static_cast<std::int32_t>(bottom)};
+            found.push_back(c);
+        }
+        std::free(geometry);
+        std::free(origin);
+        std::free(pid);
+        std::free(extents);
+    }
+    return found;
 }
 
 } // namespace winsys::kwin
