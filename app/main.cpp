@@ -2,10 +2,12 @@
 // window, the loop.
 #include "backend_choice.h"
 #include "connect_watch.h"
+#include "extension_notice.h"
 #include "refresh_notice.h"
 #include "startup.h"
 #include "ui/Unit1.h"
 #include "ui/qt/qt_widget_set.h"
+#include "winsys/gnome/gnome_backend.h"
 #include "winsys/i3/i3_backend.h"
 #include "winsys/kwin/kwin_backend.h"
 #include "winsys/sway/sway_backend.h"
@@ -46,6 +48,9 @@ std::string refreshFailure() {
         return kwin->gone() ? "KWin との接続が切れました"
                             : "KWin がウィンドウの一覧を返しませんでした（スクリプトが拒否さ"
                               "れたか、応答がありません）";
+    if (auto* gnome = dynamic_cast<winsys::gnome::GnomeBackend*>(chosen))
+        return gnome->gone() ? "GNOME Shell との接続が切れました"
+                             : "GNOME Shell の拡張機能がウィンドウの一覧を返しませんでした";
     if (auto* sway = dynamic_cast<winsys::sway::SwayBackend*>(chosen))
         if (sway->broken()) return "sway との接続が切れました";
     if (auto* x11 = x11Backend())
@@ -119,5 +124,6 @@ int main(int argc, char** argv) {
     THauptform form;
     setWindowClass(*QtWidgetSet::window(form));
     form.Show();
+    if (choice.extensionMissing) showExtensionNotice(QtWidgetSet::window(form));
     return application.exec();
 }

@@ -134,23 +134,23 @@ Rect frameOf(Handle w) {
     return r;
 }
 
-// The process of the i3 that manages the display (the root's I3_PID), or 0.
-pid_t i3Pid() {
+// A 32-bit value the root window carries (I3_PID, the window manager's check window), or 0.
+std::uint32_t rootValue(const char* name) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    pid_t pid = 0;
+    std::uint32_t value = 0;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const char name[] = "I3_PID";
-    auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+    auto* a = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
     if (a && a->atom != XCB_ATOM_NONE) {
         auto* p = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, root, a->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            c, xcb_get_property(c, 0, root, a->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
         if (p && xcb_get_property_value_length(p) == 4)
-            pid = static_cast<pid_t>(*static_cast<const std::uint32_t*>(xcb_get_property_value(p)));
+            value = *static_cast<const std::uint32_t*>(xcb_get_property_value(p));
         std::free(p);
     }
     std::free(a);
     xcb_disconnect(c);
-    return pid;
+    return value;
 }
 
 Rect sized(const Rect& at, int width, int height) {
@@ -257,7 +257,7 @@ TEST_F(I3, HostileTitlesReachNoCommand) {
 TEST_F(I3, AStoppedI3LeavesTheListAnsweringAndIsAskedAgainOnceItGoesOn) {
     const Handle w = make("Patient");
     auto& backend = dynamic_cast<winsys::i3::I3Backend&>(*winsys::installed());
-    const pid_t pid = i3Pid();
+    const auto pid = static_cast<pid_t>(rootValue("I3_PID"));
     ASSERT_GT(pid, 0);
     backend.setIpcTimeout(300);
     backend.x11().setSettleTimeout(1000, 200);
@@ -294,16 +294,17 @@ TEST(I3Gone, TheOperationsGoOnThroughTheServerWhenI3Quits) {
     const Handle a = client.create("name=Stays%20a class=I3Test w=300 h=200");
     const Handle b = client.create("name=Stays%20b class=I3Test w=300 h=200");
     client.settle();
-    {
-        i3test::I3Desktop i3;
-        i3.run("exit"); // i3 may close the connection before it answers
-        for (int i = 0; i < 500 && i3.answers(); ++i)
-            usleep(20 * 1000);
-        ASSERT_FALSE(i3.answers()) << "i3 did not quit";
-    }
-    // i3 hands its clients back to the root as it goes.
-    for (int i = 0; i < 500 && server.topLevelOf(a) != a; ++i)
+    const xcb_window_t check = rootValue("_NET_SUPPORTING_WM_CHECK");
+    const auto pid = static_cast<pid_t>(rootValue("I3_PID"));
+    ASSERT_NE(check, 0u);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0); // as a session's end asks i3 to quit
+    // i3 has left the X server once the server has destroyed its windows; its clients are back
+    // on the root then, and it writes no root property any more.
+    for (int i = 0; i < 500 && server.parentOf(check) != 0; ++i)
         usleep(20 * 1000);
+    ASSERT_EQ(server.parentOf(check), 0u) << "i3 is still connected to the X server";
+    ASSERT_EQ(server.topLevelOf(a), a);
 
     EXPECT_TRUE(listed(a));
     EXPECT_TRUE(listed(b));

@@ -1,5 +1,5 @@
 // kwin_unit_tests.cpp: the KWin backend's text handling without KWin: the JSON it writes for its
-// scripts and reads from their answers, KWin's duplicate-caption marks, and X11 ids found by place.
+// scripts and reads from their answers, and KWin's duplicate-caption marks.
 #include "winsys/kwin/kwin_backend.h"
 #include "winsys/kwin/kwin_scripting.h"
 
@@ -52,7 +52,7 @@ TEST(KWinJson, ReadsWhatTheSnapshotScriptWrites) {
     const auto v =
         answerFor(R"({"run": 7, "value": [{"id":"{a-1}","caption":"t \"q\" \u65e5\ud83d\ude00",
         "minimized":true,"x":-12.5,"width":1e3,"stacking":7,"x11":4194305,
-        "resourceClass":"org.kde.konsole"}, {"caption":"no id"}, [],
+        "resourceClass":"org.kde.konsole","idKnown":false,"pid":4242}, {"caption":"no id"}, [],
         {"id":"{b-2}","caption":5,"minimized":"yes","x":"1","hidden":true,"shell":true}]})",
                   7);
     ASSERT_TRUE(v);
@@ -67,12 +67,15 @@ TEST(KWinJson, ReadsWhatTheSnapshotScriptWrites) {
     EXPECT_EQ(w.frame, (winsys::Rect{-13, 0, 987, 0})) << "x rounds half away from zero; width 1e3";
     EXPECT_EQ(w.stacking, 7);
     EXPECT_EQ(w.x11, 4194305u);
+    EXPECT_FALSE(w.idKnown) << "a KWin that tells no X11 window ids";
+    EXPECT_EQ(w.pid, 4242);
     const KWinBackend::Window& odd = windows[1];
     EXPECT_EQ(odd.caption, "") << "a member of another kind reads as absent";
     EXPECT_FALSE(odd.minimized);
     EXPECT_EQ(odd.frame.Left, 0);
     EXPECT_TRUE(odd.hidden);
     EXPECT_TRUE(odd.shell);
+    EXPECT_TRUE(odd.idKnown) << "without the member, KWin told the id";
     EXPECT_FALSE(winsys::kwin::windowsFrom(Json::object(), windows)) << "no list";
 }
 
@@ -146,86 +149,6 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"TwinsOfAProgramNumberedTitle",
                  {"Chapter <2>", "Chapter <2> <2>"},
                  {"Chapter <2>", "Chapter <2>"}}),
-    [](const auto& info) { return std::string(info.param.what); });
-
-// KWin 6 tells no X11 ids; an XWayland window's is found by its client area and class.
-struct Seen {
-    const char* resourceClass; // as KWin reports it
-    winsys::Rect client;
-    std::uint32_t x11 = 0; // as KWin reports it (5.27 does)
-    std::uint32_t pid = 0;
-};
-
-struct MatchCase {
-    const char* what;
-    std::vector<Seen> windows;                                // top first
-    std::vector<winsys::kwin::XWaylandNames::Client> clients; // bottom first
-    std::vector<std::uint32_t> expected;
-};
-
-void PrintTo(const MatchCase& c, std::ostream* os) {
-    *os << c.what;
-}
-
-class X11Ids : public ::testing::TestWithParam<MatchCase> {};
-
-TEST_P(X11Ids, AreFoundByClientAreaClassAndStacking) {
-    std::vector<KWinBackend::Window> windows;
-    for (const Seen& seen : GetParam().windows) {
-        KWinBackend::Window w;
-        w.resourceClass = seen.resourceClass;
-        w.client = seen.client;
-        w.hasClient = true;
-        w.x11 = seen.x11;
-        w.pid = seen.pid;
-        windows.push_back(w);
-    }
-    winsys::kwin::matchX11Clients(windows, GetParam().clients);
-    std::vector<std::uint32_t> got;
-    for (const auto& w : windows)
-        got.push_back(w.x11);
-    EXPECT_EQ(got, GetParam().expected);
-}
-
-const winsys::Rect here{100, 50, 300, 150};
-
-INSTANTIATE_TEST_SUITE_P(
-    KWin, X11Ids,
-    ::testing::Values(MatchCase{"TwinsPairUpInStackingOrder",
-                                {{"xterm", here}, {"xterm", here}},
-                                {{7, 100, 50, 200, 100, "XTerm"}, {9, 100, 50, 200, 100, "XTerm"}},
-                                {9, 7}},
-                      MatchCase{"AWaylandWindowInTheSamePlaceKeepsNone",
-                                {{"org.example.sample", here, 0, 4321}, {"xterm", here}},
-                                {{7, 100, 50, 200, 100, "XTerm"}},
-                                {0, 7}},
-                      MatchCase{"NorDoesOneOfTheSameClass",
-                                {{"Hostile", here, 0, 4321}, {"Hostile", here}},
-                                {{7, 100, 50, 200, 100, "Hostile"}},
-                                {0, 7}},
-                      MatchCase{
-                          "AProgramsOwnPidIsMatched",
-                          {{"xterm", here, 0, 555}, {"xterm", here, 0, 0}},
-                          {{7, 100, 50, 200, 100, "XTerm", 555}, {8, 100, 50, 200, 100, "XTerm"}},
-                          {7, 8}},
-                      MatchCase{"APixelOffIsAnotherWindow",
-                                {{"xterm", here}},
-                                {{7, 101, 50, 200, 100, "XTerm"}, {8, 100, 50, 200, 99, "XTerm"}},
-                                {0}},
-                      MatchCase{"AnIdKWinToldIsKeptAndNotGivenTwice",
-                                {{"xterm", here, 9}, {"xterm", here}},
-                                {{7, 100, 50, 200, 100, "XTerm"}, {9, 100, 50, 200, 100, "XTerm"}},
-                                {9, 7}},
-                      MatchCase{"ClassesAsKWin5LowerCasesThemAndKWin6Not",
-                                {{"xterm", here}, {"XTerm", here}, {"XTerms", here}},
-                                {{7, 100, 50, 200, 100, "XTerm"}, {8, 100, 50, 200, 100, "XTerm"}},
-                                {8, 7, 0}},
-                      MatchCase{"Latin1ClassesReadAsKWinReadsThem",
-                                {{"\xC3\xA4rger \xC3\x97", here}, {"\xC3\x84RGER \xC3\x97", here}},
-                                {{7, 100, 50, 200, 100, "\xC4RGER \xD7"},
-                                 {8, 100, 50, 200, 100, "\xC4RGER \xD7"}},
-                                {8, 7}},
-                      MatchCase{"NoXServerNoIds", {{"xterm", here}}, {}, {0}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace

@@ -22,8 +22,8 @@ for (var i = 0; i < list.length; ++i) {
               resourceClass: String(w.resourceClass), minimized: !!w.minimized,
               hidden: !!w.hidden, shell: !!(w.desktopWindow || w.dock),
               x: g.x, y: g.y, width: g.width, height: g.height, stacking: w.stackingOrder,
-              x11: w.windowId ? w.windowId : 0,
-              client: w.windowId === undefined ? w.clientGeometry : null, pid: w.pid});
+              x11: w.windowId ? w.windowId : 0, idKnown: typeof w.windowId !== "undefined",
+              pid: w.pid});
 }
 answer(out);
 )js";
@@ -115,54 +115,6 @@ std::size_t markAt(const std::string& caption, bool& marked) {
 
 } // namespace
 
-bool sameClass(const std::string& x11Class, const std::string& kwinClass) {
-    // KWin reads WM_CLASS as Latin-1 (5.27 lower-cases it, 6 does not): back to those bytes,
-    // then compared without case.
-    auto fold = [](unsigned char b) -> unsigned char {
-        return (b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7) ? b + 0x20 : b;
-    };
-    std::size_t at = 0;
-    for (const char ch : x11Class) {
-        if (at >= kwinClass.size()) return false;
-        auto k = static_cast<unsigned char>(kwinClass[at++]);
-        if (k == 0xC2 || k == 0xC3) {
-            if (at >= kwinClass.size()) return false;
-            const auto next = static_cast<unsigned char>(kwinClass[at++]);
-            if ((next & 0xC0) != 0x80) return false;
-            k = static_cast<unsigned char>(((k & 0x1F) << 6) | (next & 0x3F));
-        } else if (k >= 0x80) {
-            return false;
-        }
-        if (fold(k) != fold(static_cast<unsigned char>(ch))) return false;
-    }
-    return at == kwinClass.size();
-}
-
-void matchX11Clients(std::vector<KWinBackend::Window>& windows,
-                     const std::vector<XWaylandNames::Client>& clients) {
-    std::vector<bool> taken(clients.size(), false);
-    for (const auto& w : windows)
-        for (std::size_t i = 0; i < clients.size(); ++i)
-            if (w.x11 != 0 && clients[i].id == w.x11) taken[i] = true;
-    // Both lists bottom first, so twins (the same place, class and process) pair up in the stacking
-    // order that KWin and its X server share.
-    for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
-        if (w->x11 != 0 || !w->hasClient) continue;
-        for (std::size_t i = 0; i < clients.size(); ++i) {
-            const auto& c = clients[i];
-            const Rect area{c.x, c.y, farEdge(c.x, c.width), farEdge(c.y, c.height)};
-            // The process too: a Wayland window of the same class can stand just there, but
-            // its process id (from its connection) is no X11 window's _NET_WM_PID.
-            if (taken[i] || area != w->client || c.pid != w->pid ||
-                !sameClass(c.className, w->resourceClass))
-                continue;
-            w->x11 = c.id;
-            taken[i] = true;
-            break;
-        }
-    }
-}
-
 void removeDuplicateMarks(std::vector<KWinBackend::Window>& windows) {
     // KWin numbers a caption only while another window has the same one; X11 windows get an
     // invisible mark after the number, Wayland windows none, so there the other window is
@@ -197,12 +149,9 @@ bool windowsFrom(const Json& answer, std::vector<KWinBackend::Window>& out) {
         w.stacking = numberOf(item, "stacking");
         const double x11 = numberOf(item, "x11");
         if (x11 > 0 && x11 <= 4294967295.0) w.x11 = static_cast<std::uint32_t>(x11);
-        const double pid = numberOf(item, "pid");
-        if (pid > 0 && pid <= 4294967295.0) w.pid = static_cast<std::uint32_t>(pid);
-        if (const auto it = item.find("client"); it != item.end() && it->is_object()) {
-            w.client = rectOf(*it);
-            w.hasClient = true;
-        }
+        if (const auto known = item.find("idKnown"); known != item.end() && known->is_boolean())
+            w.idKnown = known->get<bool>();
+        w.pid = static_cast<std::int64_t>(numberOf(item, "pid"));
         out.push_back(std::move(w));
     }
     return true;
@@ -218,6 +167,41 @@ Handle KWinBackend::handleFor(const std::string& id) {
     return handles_.handleOf(id);
 }
 
+void KWinBackend::matchX11Windows(std::vector<Window>& windows) {
+    // KWin 6's scripts tell no X11 window id; an XWayland window is then the X11 client with
+    // its outer frame and process, and windows alike in both go by their stacking order, which
+    // KWin keeps the same on both sides. Groups that do not pair up keep KWin's names.
+    const bool unknown =
+        std::any_of(windows.begin(), windows.end(), [](const Window& w) { return !w.idKnown; });
+    if (!unknown) return;
+    const std::vector<XWaylandNames::Client> clients = xwayland_.clients(); // bottom first
+    std::vector<Window*> group;
+    std::vector<const XWaylandNames::Client*> alike;
+    std::vector<bool> done(windows.size(), false);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (windows[i].idKnown || done[i]) continue;
+        group.clear();
+        alike.clear();
+        for (std::size_t j = i; j < windows.size(); ++j) {
+            if (windows[j].idKnown || windows[j].frame != windows[i].frame) continue;
+            done[j] = true;
+            group.push_back(&windows[j]);
+        }
+        for (const auto& c : clients)
+            if (c.frame == windows[i].frame) alike.push_back(&c);
+        if (group.size() != alike.size()) continue;
+        std::stable_sort(group.begin(), group.end(), [](const Window* a, const Window* b) {
+            return a->stacking < b->stacking;
+        });
+        bool paired = true;
+        for (std::size_t k = 0; k < group.size(); ++k)
+            paired = paired && (alike[k]->pid == 0 || alike[k]->pid == group[k]->pid);
+        if (!paired) continue;
+        for (std::size_t k = 0; k < group.size(); ++k)
+            group[k]->x11 = alike[k]->window;
+    }
+}
+
 bool KWinBackend::snapshot(std::vector<Window>& out) {
     out.clear();
     bool answered = false;
@@ -231,10 +215,7 @@ bool KWinBackend::snapshot(std::vector<Window>& out) {
         scriptTimeoutMs_);
     std::stable_sort(out.begin(), out.end(),
                      [](const Window& a, const Window& b) { return a.stacking > b.stacking; });
-    // KWin 6 tells no X11 window ids; the X server's own list finds them then.
-    if (answered && std::any_of(out.begin(), out.end(),
-                                [](const Window& w) { return w.x11 == 0 && w.hasClient; }))
-        matchX11Clients(out, xwayland_.clients());
+    matchX11Windows(out);
     std::vector<std::uint32_t> x11;
     for (const Window& w : out)
         x11.push_back(w.x11);

@@ -57,14 +57,13 @@ public:
         bool exactCaption = false; // read from the X server, not KWin's
         std::string resourceClass;
         std::uint32_t x11 = 0; // the X11 window id of an XWayland window
+        bool idKnown = true;   // KWin said which X11 window it is, or that it is none
+        std::int64_t pid = 0;
         bool minimized = false;
         bool hidden = false;
         bool shell = false; // the desktop or a dock, which belong to the desktop shell
         Rect frame;
-        Rect client; // the client area, for finding an XWayland window's X11 id
-        bool hasClient = false;
-        std::uint32_t pid = 0; // KWin's: a Wayland client's process, an X11 one's _NET_WM_PID
-        double stacking = 0;   // higher is nearer the top
+        double stacking = 0; // higher is nearer the top
     };
     // The whole snapshot, top first, captions as the programs set them; false when KWin
     // did not answer.
@@ -76,6 +75,7 @@ private:
     KWinBackend(std::unique_ptr<Scripting> s, const Identity& own)
         : scripting_(std::move(s)), own_(own) {}
     const Window* lookUp(Handle window, std::vector<Window>& fresh);
+    void matchX11Windows(std::vector<Window>& windows);
     std::string classOf(const Window& w) const {
         return std::string(own_.classOf(w.resourceClass));
     }
@@ -94,12 +94,6 @@ private:
 // The windows of a snapshot script's answer, in the order KWin gave them; false when the
 // answer is no list.
 bool windowsFrom(const Json& answer, std::vector<KWinBackend::Window>& out);
-// Whether KWin's resourceClass is the one it reads from these WM_CLASS class bytes.
-bool sameClass(const std::string& x11Class, const std::string& kwinClass);
-// Gives each window (top first) that has no X11 id the unused X11 client (bottom first) with
-// its client area, class and process id, for a KWin that tells no X11 ids (KWin 6).
-void matchX11Clients(std::vector<KWinBackend::Window>& windows,
-                     const std::vector<XWaylandNames::Client>& clients);
 // What KWin shows instead of a duplicate caption ("title <2>", an invisible mark after it
 // for X11 windows) turned back into the caption each program set.
 void removeDuplicateMarks(std::vector<KWinBackend::Window>& windows);

@@ -1,4 +1,4 @@
-// xwayland_names.cpp: XWayland windows' names, and for KWin 6 their places, read in batches.
+// xwayland_names.cpp: _NET_WM_NAME and WM_CLASS for every X11 window of a snapshot in one batch.
 #include "xwayland_names.h"
 
 #include <xcb/xcb.h>
@@ -33,78 +33,16 @@ bool XWaylandNames::connect() {
     if (xcb_connection_has_error(c_)) return false;
     const auto name = xcb_intern_atom(c_, 0, 12, "_NET_WM_NAME");
     const auto utf8 = xcb_intern_atom(c_, 0, 11, "UTF8_STRING");
-    const auto stacking = xcb_intern_atom(c_, 0, 25, "_NET_CLIENT_LIST_STACKING");
+    const auto list = xcb_intern_atom(c_, 0, 25, "_NET_CLIENT_LIST_STACKING");
     const auto pid = xcb_intern_atom(c_, 0, 11, "_NET_WM_PID");
+    const auto extents = xcb_intern_atom(c_, 0, 18, "_NET_FRAME_EXTENTS");
     netWmName_ = atomOf(c_, name);
     utf8String_ = atomOf(c_, utf8);
-    clientListStacking_ = atomOf(c_, stacking);
-    netWmPid_ = atomOf(c_, pid);
+    clientList_ = atomOf(c_, list);
+    pid_ = atomOf(c_, pid);
+    extents_ = atomOf(c_, extents);
     ++roundTrips_;
-    return netWmName_ && utf8String_ && clientListStacking_ && netWmPid_;
-}
-
-std::vector<XWaylandNames::Client> XWaylandNames::clients() {
-    std::vector<Client> out;
-    if (!connect()) return out;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-    auto* list = xcb_get_property_reply(
-        c_, xcb_get_property(c_, 0, root, clientListStacking_, XCB_ATOM_WINDOW, 0, 65536), nullptr);
-    ++roundTrips_;
-    if (!list) return out;
-    if (list->type == XCB_ATOM_WINDOW && list->format == 32) {
-        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
-        out.resize(static_cast<std::size_t>(xcb_get_property_value_length(list)) / 4);
-        for (std::size_t i = 0; i < out.size(); ++i)
-            out[i].id = ids[i];
-    }
-    std::free(list);
-
-    struct Cookies {
-        xcb_get_geometry_cookie_t geometry;
-        xcb_translate_coordinates_cookie_t origin;
-        xcb_get_property_cookie_t wmClass, pid;
-    };
-    std::vector<Cookies> cookies(out.size());
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        cookies[i].geometry = xcb_get_geometry(c_, out[i].id);
-        cookies[i].origin = xcb_translate_coordinates(c_, out[i].id, root, 0, 0);
-        cookies[i].wmClass =
-            xcb_get_property(c_, 0, out[i].id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 1024);
-        cookies[i].pid = xcb_get_property(c_, 0, out[i].id, netWmPid_, XCB_ATOM_CARDINAL, 0, 1);
-    }
-    if (!out.empty()) ++roundTrips_;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        // A window gone meanwhile keeps an empty rectangle, which matches nothing.
-        if (auto* g = xcb_get_geometry_reply(c_, cookies[i].geometry, nullptr)) {
-            out[i].width = g->width;
-            out[i].height = g->height;
-            std::free(g);
-        }
-        if (auto* t = xcb_translate_coordinates_reply(c_, cookies[i].origin, nullptr)) {
-            out[i].x = t->dst_x;
-            out[i].y = t->dst_y;
-            std::free(t);
-        }
-        if (auto* r = xcb_get_property_reply(c_, cookies[i].wmClass, nullptr)) {
-            if (r->type == XCB_ATOM_STRING && r->format == 8) {
-                const auto* v = static_cast<const char*>(xcb_get_property_value(r));
-                const auto n = static_cast<std::size_t>(xcb_get_property_value_length(r));
-                const std::size_t instanceEnd = strnlen(v, n);
-                if (instanceEnd < n) {
-                    const char* cls = v + instanceEnd + 1;
-                    out[i].className.assign(cls, strnlen(cls, n - instanceEnd - 1));
-                }
-            }
-            std::free(r);
-        }
-        if (auto* r = xcb_get_property_reply(c_, cookies[i].pid, nullptr)) {
-            if (r->type == XCB_ATOM_CARDINAL && r->format == 32 &&
-                xcb_get_property_value_length(r) == 4)
-                out[i].pid = *static_cast<const std::uint32_t*>(xcb_get_property_value(r));
-            std::free(r);
-        }
-    }
-    return out;
+    return netWmName_ && utf8String_;
 }
 
 std::vector<XWaylandNames::Names> XWaylandNames::read(const std::vector<std::uint32_t>& windows) {
@@ -152,6 +90,68 @@ std::vector<XWaylandNames::Names> XWaylandNames::read(const std::vector<std::uin
         }
     }
     return out;
+}
+
+std::vector<XWaylandNames::Client> XWaylandNames::clients() {
+    std::vector<Client> out;
+    if (!connect() || !clientList_) return out;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    auto* list = xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, root, clientList_, XCB_ATOM_WINDOW, 0, 1u << 16), nullptr);
+    ++roundTrips_;
+    if (!list) return out;
+    if (list->type == XCB_ATOM_WINDOW && list->format == 32) {
+        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
+        const auto n = static_cast<std::size_t>(xcb_get_property_value_length(list)) / 4;
+        out.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            out[i].window = ids[i];
+    }
+    std::free(list);
+
+    struct Cookies {
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t origin;
+        xcb_get_property_cookie_t pid, extents;
+    };
+    std::vector<Cookies> cookies(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const xcb_window_t w = out[i].window;
+        cookies[i] = {xcb_get_geometry(c_, w), xcb_translate_coordinates(c_, w, root, 0, 0),
+                      xcb_get_property(c_, 0, w, pid_, XCB_ATOM_CARDINAL, 0, 1),
+                      xcb_get_property(c_, 0, w, extents_, XCB_ATOM_CARDINAL, 0, 4)};
+    }
+    ++roundTrips_;
+    std::vector<Client> found;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        // A window gone meanwhile answers with errors and is left out.
+        auto* geometry = xcb_get_geometry_reply(c_, cookies[i].geometry, nullptr);
+        auto* origin = xcb_translate_coordinates_reply(c_, cookies[i].origin, nullptr);
+        auto* pid = xcb_get_property_reply(c_, cookies[i].pid, nullptr);
+        auto* extents = xcb_get_property_reply(c_, cookies[i].extents, nullptr);
+        if (geometry && origin) {
+            Client& c = out[i];
+            if (pid && pid->type == XCB_ATOM_CARDINAL && pid->format == 32 &&
+                xcb_get_property_value_length(pid) >= 4)
+                c.pid = *static_cast<const std::uint32_t*>(xcb_get_property_value(pid));
+            std::uint32_t left = 0, right = 0, top = 0, bottom = 0;
+            if (extents && extents->type == XCB_ATOM_CARDINAL && extents->format == 32 &&
+                xcb_get_property_value_length(extents) >= 16) {
+                const auto* e = static_cast<const std::uint32_t*>(xcb_get_property_value(extents));
+                left = e[0], right = e[1], top = e[2], bottom = e[3];
+            }
+            const std::int32_t x = origin->dst_x, y = origin->dst_y;
+            c.frame = {x - static_cast<std::int32_t>(left), y - static_cast<std::int32_t>(top),
+                       x + geometry->width + static_cast<std::int32_t>(right),
+                       y + geometry->height + static_cast<std::int32_t>(bottom)};
+            found.push_back(c);
+        }
+        std::free(geometry);
+        std::free(origin);
+        std::free(pid);
+        std::free(extents);
+    }
+    return found;
 }
 
 } // namespace winsys::kwin

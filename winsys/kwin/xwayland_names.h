@@ -2,6 +2,8 @@
 // from the X server, because KWin lower-cases classes and blanks control characters.
 #pragma once
 
+#include "winsys/winsys.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,17 +28,15 @@ public:
     // Names for each X11 window id (0 for a Wayland window, which gets nothing), in one
     // pipelined batch on the display that DISPLAY names; nothing where no X server answers.
     std::vector<Names> read(const std::vector<std::uint32_t>& windows);
-    // An X11 client window as the X server has it: where its client area stands on the
-    // root, the class part of its WM_CLASS as bytes, and its _NET_WM_PID (0 without one).
+    // One client of the X11 window manager's list (KWin's, on XWayland), by its outer frame.
     struct Client {
-        std::uint32_t id = 0;
-        std::int32_t x = 0, y = 0;
-        std::int32_t width = 0, height = 0;
-        std::string className;
-        std::uint32_t pid = 0;
+        std::uint32_t window = 0;
+        std::uint32_t pid = 0; // _NET_WM_PID, 0 for none
+        Rect frame;            // the client in root coordinates, widened by _NET_FRAME_EXTENTS
     };
-    // The window manager's clients (_NET_CLIENT_LIST_STACKING), bottom first, in two batches;
-    // for a KWin that tells no X11 window ids (KWin 6). Nothing where no X server answers.
+    // Every client in _NET_CLIENT_LIST_STACKING (bottom first), in two pipelined batches; for
+    // a KWin whose scripts tell no X11 window ids (KWin 6), which leaves the frame, the process
+    // and the stacking order to match them by.
     std::vector<Client> clients();
     // Batches sent to the X server since construction.
     std::uint64_t roundTrips() const { return roundTrips_; }
@@ -45,7 +45,7 @@ private:
     bool connect();
 
     xcb_connection_t* c_ = nullptr;
-    std::uint32_t netWmName_ = 0, utf8String_ = 0, clientListStacking_ = 0, netWmPid_ = 0;
+    std::uint32_t netWmName_ = 0, utf8String_ = 0, clientList_ = 0, pid_ = 0, extents_ = 0;
     std::uint64_t roundTrips_ = 0;
 };
 

@@ -138,11 +138,11 @@ bool Win32Backend::visible(Handle window) {
 // wine it misses titles of a million characters. The same search, exact, in the same order.
 Handle Win32Backend::find(const char* className, const std::string& title) {
     // Bytes that are no WTF-8 are no Windows text: no window has that title or class.
-    const auto wantTitle = utf16FromWtf8(title);
+    const auto wantTitle = text::utf16FromWtf8(title);
     if (!wantTitle || wantTitle->empty()) return 0;
     std::optional<std::u16string> wantClass;
     if (className) {
-        wantClass = utf16FromWtf8(className);
+        wantClass = text::utf16FromWtf8(className);
         if (!wantClass || wantClass->empty()) return 0;
     }
     struct Search {

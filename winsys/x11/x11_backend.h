@@ -1,6 +1,7 @@
 // x11_backend.h: the window operations on a real X server, over an own xcb connection.
 #pragma once
 
+#include "winsys/snapshot.h"
 #include "winsys/winsys.h"
 
 #include <cstdint>
@@ -135,7 +136,7 @@ private:
     } atoms_{};
 
     // The snapshot the per-window operations answer from while an enumeration runs.
-    const std::unordered_map<Handle, Facts>* snapshot_ = nullptr;
+    Snapshot<std::unordered_map<Handle, Facts>> snapshot_;
 };
 
 } // namespace winsys::x11
