@@ -5,8 +5,9 @@
 // procedures directly; every result is read back from KWin by the tests' own scripts.
 #include "app/backend_choice.h"
 #include "app/startup.h"
-#include "kwin_client.h"
-#include "kwin_probe.h"
+#include "tests/support/escape.h"
+#include "tests/support/helper_process.h"
+#include "tests/wayland/kwin_probe.h"
 #include "ui/Unit1.h"
 #include "ui/qt/qt_widget_set.h"
 
@@ -46,8 +47,8 @@ void select(THauptform& f, const QString& title) {
 class KWinRoadTest : public QObject {
     Q_OBJECT
 
-    kwintest::Client wayland{KWIN_TESTWINDOW_PATH};
-    kwintest::Client x11{TESTCLIENT_PATH};
+    testsupport::HelperProcess wayland{WAYLAND_TESTWINDOW_PATH};
+    testsupport::HelperProcess x11{TESTCLIENT_PATH};
     std::unique_ptr<kwintest::Probe> probe;
     std::map<QString, std::string> ids;      // title -> KWin's id
     std::map<QString, unsigned long> client; // title -> the helper's number for it
@@ -58,7 +59,7 @@ class KWinRoadTest : public QObject {
     QTimer boxCloser;
 
     void make(bool isX11, const QString& title) {
-        const std::string t = kwintest::escape(title.toStdString());
+        const std::string t = testsupport::escape(title.toStdString());
         if (isX11) {
             client[title] = x11.ok("create name=" + t + " class=Road w=300 h=200").at(0);
             x11.ok("settle");

@@ -150,4 +150,4 @@ private slots:
 };
 
 QTEST_MAIN(RoadTest)
-#include "road_test.moc"
+#include "x11_road_test.moc"
