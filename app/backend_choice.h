@@ -7,8 +7,9 @@
 #include <string>
 
 struct BackendChoice {
-    std::string name;               // "kwin", "sway" or "x11"
-    const char* qtPlatform = "xcb"; // Qt's platform plugins for the utility's window, in order
+    std::string name; // "kwin", "sway" or "x11"
+    // Qt's platform plugins for the utility's window, in order, unless the user names one.
+    const char* qtPlatform = "xcb";
     std::unique_ptr<winsys::Backend> backend; // null when none could be opened
     std::string error;                        // why, when backend is null
 };

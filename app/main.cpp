@@ -2,9 +2,12 @@
 // window, the loop.
 #include "backend_choice.h"
 #include "connect_watch.h"
+#include "refresh_notice.h"
 #include "startup.h"
 #include "ui/Unit1.h"
 #include "ui/qt/qt_widget_set.h"
+#include "winsys/kwin/kwin_backend.h"
+#include "winsys/sway/sway_backend.h"
 #include "winsys/x11/x11_backend.h"
 
 #include <QApplication>
@@ -12,18 +15,35 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
+#include <string>
 
 namespace {
 
 QtMessageHandler qtMessages = nullptr;
+// The backend start-up chose, behind the notice of a failed refresh.
+winsys::Backend* chosen = nullptr;
 
 // Whether the X server our own connection talks to has gone away.
 bool serverGone() {
-    auto* x11 = dynamic_cast<winsys::x11::X11Backend*>(winsys::installed());
+    auto* x11 = dynamic_cast<winsys::x11::X11Backend*>(chosen);
     if (!x11) return false;
-    winsys::EnumWindows([](winsys::Handle, std::intptr_t) { return 0; }, 0);
+    x11->enumerate([](winsys::Handle, std::intptr_t) { return 0; }, 0);
     return x11->broken();
+}
+
+// Why the chosen backend could not list the windows, in the words of the form's language.
+std::string refreshFailure() {
+    if (auto* kwin = dynamic_cast<winsys::kwin::KWinBackend*>(chosen))
+        return kwin->gone() ? "KWin との接続が切れました"
+                            : "KWin がウィンドウの一覧を返しませんでした（スクリプトが拒否さ"
+                              "れたか、応答がありません）";
+    if (auto* sway = dynamic_cast<winsys::sway::SwayBackend*>(chosen))
+        if (sway->broken()) return "sway との接続が切れました";
+    if (auto* x11 = dynamic_cast<winsys::x11::X11Backend*>(chosen))
+        if (x11->broken()) return "X サーバーとの接続が切れました";
+    return {};
 }
 
 // While the application object connects, a server that dies makes Qt give up with a fatal
@@ -45,7 +65,7 @@ void startupMessage(QtMsgType type, const QMessageLogContext& context, const QSt
 
 // Our own connection's socket, to tell whether the X server is still there; -1 for none.
 int serverConnection() {
-    auto* x11 = dynamic_cast<winsys::x11::X11Backend*>(winsys::installed());
+    auto* x11 = dynamic_cast<winsys::x11::X11Backend*>(chosen);
     return x11 ? x11->fileDescriptor() : -1;
 }
 
@@ -71,8 +91,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tolvarinsketta: %s\n", choice.error.c_str());
         return 1;
     }
-    qputenv("QT_QPA_PLATFORM", choice.qtPlatform);
-    winsys::install(std::move(choice.backend));
+    // Qt's convention: a platform the user names (QT_QPA_PLATFORM, or -platform on the
+    // command line, which Qt reads itself) wins; the backend's choice only fills the gap.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", choice.qtPlatform);
+    chosen = choice.backend.get();
+    winsys::install(std::make_unique<RefreshNotice>(std::move(choice.backend), refreshFailure));
 
     FontConfigPreload fonts;
     qtMessages = qInstallMessageHandler(startupMessage);

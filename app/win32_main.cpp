@@ -1,5 +1,6 @@
 // win32_main.cpp: start-up on Windows: the Win32 backend, the Win32 widget set, the main window,
 // the message loop.
+#include "app/refresh_notice.h"
 #include "ui/Unit1.h"
 #include "ui/win32/text.h"
 #include "ui/win32/win32_widget_set.h"
@@ -17,7 +18,8 @@ constexpr wchar_t kTitle[] = L"Tolvarinsketta";
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     try {
-        winsys::install(std::make_unique<winsys::win32::Win32Backend>());
+        winsys::install(
+            std::make_unique<RefreshNotice>(std::make_unique<winsys::win32::Win32Backend>()));
         Win32WidgetSet widgets(kTitle);
         installWidgetSet(&widgets);
         THauptform form;

@@ -1,6 +1,6 @@
 # mingw-w64.cmake: cross-builds the 64-bit Windows program with Debian's mingw-w64 (posix threads).
 #
-#   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -S . -B build-win32
+#   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -S . -B build-windows
 #
 # Tests of the build run under wine: CTest starts every .exe through the emulator below.
 set(CMAKE_SYSTEM_NAME Windows)

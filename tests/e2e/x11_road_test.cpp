@@ -1,4 +1,4 @@
-// road_test.cpp: the whole road of a resize on a real X server, clicked through the window by
+// x11_road_test.cpp: the whole road of a resize on a real X server, clicked through the window by
 // xdotool.
 //
 // The main window runs in this process over the real X11 backend, so its controls can be read;

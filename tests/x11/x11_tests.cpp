@@ -7,6 +7,7 @@
 // matters, as measured.
 #include "tests/support/winsys_probe.h"
 #include "winsys/winsys.h"
+#include "winsys/x11/title_text.h"
 #include "winsys/x11/x11_backend.h"
 #include "x11_client.h"
 
@@ -113,6 +114,37 @@ TEST_F(X11, TitlesComeFromNetWmNameElseConvertedWmName) {
         },
         reinterpret_cast<std::intptr_t>(&seen));
     EXPECT_EQ(seen.checked, static_cast<int>(made.size()));
+}
+
+TEST(X11TitleText, EachEncodingBecomesUtf8UpToTheFirstNul) {
+    using winsys::x11::TitleEncoding;
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        std::string bytes;
+        TitleEncoding encoding;
+        std::string expected;
+    } cases[] = {
+        {std::string("K\xC3\xB6ln\0rest", 9), TitleEncoding::Utf8, "K\xC3\xB6ln"},
+        {"K\xF6ln \xA9", TitleEncoding::Latin1, "K\xC3\xB6ln \xC2\xA9"},
+        {std::string("\xE9\0\xE9", 3), TitleEncoding::Latin1, "\xC3\xA9"},
+        {"plain", TitleEncoding::CompoundText, "plain"},
+        {"\xE9t\xE9", TitleEncoding::CompoundText, "\xC3\xA9t\xC3\xA9"}, // Latin-1 by default
+        // UTF-8 between ESC % G and ESC % @, Latin-1 after it.
+        {"\x1B%G\xE6\x9D\xB1\x1B%@\xE9", TitleEncoding::CompoundText, "\xE6\x9D\xB1\xC3\xA9"},
+        // Another set (JIS X 0208 in GR): each byte above ASCII is U+FFFD, ASCII stays.
+        {"\x1B$)B\xB5\xFE"
+         "a",
+         TitleEncoding::CompoundText, fffd + fffd + "a"},
+        // Latin-1 designated again, in GL and in GR.
+        {"\x1B$)B\xB5\x1B-A\xE9", TitleEncoding::CompoundText, fffd + "\xC3\xA9"},
+        {"\x1B$)B\xB5\x1B(B\xE9", TitleEncoding::CompoundText, fffd + "\xC3\xA9"},
+        {"ab\x1B", TitleEncoding::CompoundText, "ab"}, // an escape cut short
+        {"ab\x1B%", TitleEncoding::CompoundText, "ab"},
+        {std::string("a\0\x1B%Gb", 6), TitleEncoding::CompoundText, "a"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(winsys::x11::titleFrom(c.bytes, c.encoding), c.expected)
+            << "bytes " << ::testing::PrintToString(c.bytes);
 }
 
 TEST_F(X11, LongTitlesAreCutBetweenCharacters) {
@@ -772,6 +804,41 @@ TEST_F(Scale, FramedClientsCostTheSameFewRoundTripsAtAnyNumber) {
                     static_cast<unsigned long long>(r.roundTrips));
     }
     EXPECT_EQ(costs[0], costs[1]);
+}
+
+TEST_F(Scale, UnderAWindowManagerTheFactsGoWithTheParentsInOneBatch) {
+    if (withWm()) GTEST_SKIP() << "needs the root's properties to itself";
+    // First the root's lists; then the check, every client's parent and every client's
+    // facts at once. Each frame level deeper costs one batch, titles in WM_NAME one.
+    struct Case {
+        const char* titles;
+        int depth;
+        std::uint64_t roundTrips;
+    } cases[] = {
+        {"name=net%20#", 1, 2},
+        {"wmname=old%20#", 1, 3},
+        {"name=net%20#", 2, 3},
+    };
+    for (const Case& k : cases) {
+        Client client;
+        const auto mine = client.ok(std::string("many 50 ") + k.titles + " w=20 h=20");
+        client.settle();
+        StandIn wm;
+        std::vector<Handle> serverTopFirst;
+        for (Handle w : mine) {
+            xcb_window_t frame = wm.window(wm.root());
+            for (int level = 1; level < k.depth; ++level)
+                frame = wm.window(frame);
+            wm.reparent(w, frame);
+            serverTopFirst.insert(serverTopFirst.begin(), w);
+        }
+        // Listed bottom first the other way round: only the server's order may count.
+        wm.list("_NET_CLIENT_LIST_STACKING", serverTopFirst);
+        const Refresh r = refresh(*backend, mine);
+        EXPECT_EQ(r.mineListed, mine.size()) << k.titles << ", depth " << k.depth;
+        EXPECT_EQ(r.roundTrips, k.roundTrips) << k.titles << ", depth " << k.depth;
+        EXPECT_EQ(enumerated(), serverTopFirst) << k.titles << ", depth " << k.depth;
+    }
 }
 
 TEST_F(Scale, AWindowManagersWholeListComesThrough) {

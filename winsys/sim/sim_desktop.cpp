@@ -33,6 +33,7 @@ std::vector<Handle> SimDesktop::stacking() const {
 }
 
 bool SimDesktop::enumerate(EnumCallback visit, std::intptr_t param) {
+    if (!listable) return false;
     // A snapshot of the handles: callbacks and hooks may change the desktop meanwhile.
     for (Handle h : stacking()) {
         if (beforeVisit) beforeVisit(h);

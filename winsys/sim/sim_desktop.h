@@ -34,6 +34,9 @@ public:
     // make windows vanish or change mid-refresh.
     std::function<void(Handle)> beforeVisit;
 
+    // While false, every enumeration fails, as a window system's that cannot list does.
+    bool listable = true;
+
     // Counts of the changing operations, for tests that check nothing moved.
     int moveCount = 0;
     int raiseCount = 0;

@@ -14,6 +14,8 @@ struct xcb_connection_t;
 
 namespace winsys::x11 {
 
+struct FactCookies;
+
 class X11Backend final : public Backend {
 public:
     // Connects to display (null: $DISPLAY). On failure returns null and, when error
@@ -70,24 +72,49 @@ public:
     };
 
 private:
+    // What one listing read: the windows top first, as EnumWindows hands them out, and, when
+    // asked for, each one's facts.
+    struct Listing {
+        std::vector<Handle> windows;
+        std::vector<Facts> facts;
+    };
+
     X11Backend(xcb_connection_t* connection, int screen);
+    // Interns every atom the backend uses, in one batch.
     bool internAtoms();
+    // Frees the events and the errors of requests sent without a reply.
     void drainEvents();
 
-    // Top first, as EnumWindows hands them out.
-    bool listWindows(std::vector<Handle>& out);
+    // listing.cpp
+    // The windows EnumWindows lists and, with withFacts, their facts, read in the batches
+    // that find the order; false when nothing could be listed.
+    bool list(Listing& out, bool withFacts);
     // No EWMH window manager: the root's children top first, each replaced by its client.
     std::vector<Handle> rootChildrenTopFirst(const std::vector<std::uint32_t>& rootChildren);
-    // Reads Facts for all windows in one pipelined batch (plus one for WM_NAME fallbacks).
-    std::vector<Facts> readFacts(const std::vector<Handle>& windows);
-    Facts factsFor(Handle window);
-    // The EWMH window manager's check window, or 0 when none runs.
-    Handle wmCheck(Handle candidate);
+
+    // x11_backend.cpp
     // Whether a window with this WM_STATE is in the hands of the running window manager
-    // that the root's check property names.
-    bool isManaged(const std::vector<std::uint32_t>& rootCheck,
-                   const std::vector<std::uint32_t>& wmState);
+    // that the root's check property names (one round trip).
+    bool managed(const std::vector<std::uint32_t>& rootCheck,
+                 const std::vector<std::uint32_t>& wmState);
+    // Waits until done() holds, re-checking after each event the server sends us; returns
+    // whether it held.
     bool settle(const std::function<bool()>& done);
+    // Sends the requests for each window's facts, reading nothing.
+    std::vector<FactCookies> askFacts(const std::vector<Handle>& windows);
+    // Reads what askFacts asked for, which must have been flushed and counted, and asks
+    // WM_NAME in one more batch for the windows without _NET_WM_NAME.
+    std::vector<Facts> takeFacts(const std::vector<Handle>& windows,
+                                 const std::vector<FactCookies>& cookies);
+    // Drops the replies to facts nobody will read.
+    void discardFacts(const std::vector<FactCookies>& cookies);
+    // Facts for all windows in one pipelined batch (plus one for WM_NAME fallbacks).
+    std::vector<Facts> readFacts(const std::vector<Handle>& windows);
+    // One window's facts: from the enumeration's snapshot while one runs, else asked afresh.
+    Facts factsFor(Handle window);
+
+    // raise.cpp
+    // Whether no ordinary window stands above window in the server's stacking order.
     bool onTop(Handle window);
 
     xcb_connection_t* c_ = nullptr;

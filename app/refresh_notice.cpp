@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+// refresh_notice.cpp: the notice of a failed enumeration, and the calls it passes on.
+#include "app/refresh_notice.h"
+
+#include "ui/components/application.h"
+
+RefreshNotice::RefreshNotice(std::unique_ptr<winsys::Backend> backend, Reason reason)
+    : backend_(std::move(backend)), reason_(std::move(reason)) {}
+
+bool RefreshNotice::enumerate(winsys::EnumCallback visit, std::intptr_t param) {
+    const bool listed = backend_->enumerate(visit, param);
+    if (listed) {
+        failing_ = false;
+    } else if (!failing_) {
+        failing_ = true;
+        ShowMessage(refreshFailedText(reason_ ? reason_() : std::string()));
+    }
+    return listed;
+}
+
+std::string refreshFailedText(std::string_view reason) {
+    std::string text = "ウィンドウの一覧を取得できませんでした\n";
+    if (!reason.empty()) {
+        text += reason;
+        text += '\n';
+    }
+    text += "「リスト更新」でもう一度試せます";
+    return text;
+}
+
+bool RefreshNotice::title(winsys::Handle window, std::string& out) {
+    return backend_->title(window, out);
+}
+
+bool RefreshNotice::className(winsys::Handle window, std::string& out) {
+    return backend_->className(window, out);
+}
+
+bool RefreshNotice::iconic(winsys::Handle window) {
+    return backend_->iconic(window);
+}
+
+bool RefreshNotice::visible(winsys::Handle window) {
+    return backend_->visible(window);
+}
+
+winsys::Handle RefreshNotice::find(const char* className, const std::string& title) {
+    return backend_->find(className, title);
+}
+
+bool RefreshNotice::frame(winsys::Handle window, winsys::Rect& out) {
+    return backend_->frame(window, out);
+}
+
+bool RefreshNotice::moveResize(winsys::Handle window, int x, int y, int width, int height,
+                               bool repaint) {
+    return backend_->moveResize(window, x, y, width, height, repaint);
+}
+
+bool RefreshNotice::raise(winsys::Handle window) {
+    return backend_->raise(window);
+}

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+// refresh_notice.h: tells the user, once, when the window system could not list its windows.
+#pragma once
+
+#include "winsys/winsys.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Stands between the operations and the backend start-up chose, passing every call on. When
+// an enumeration fails (a script refused or unanswered, a compositor that stopped answering),
+// it says so through the widget set's message display, as an empty list alone would not. The
+// message comes once while the failure lasts, and again only after a refresh has listed
+// windows and a later one failed.
+class RefreshNotice final : public winsys::Backend {
+public:
+    // The backend's own words for why it could not list, empty when it has none.
+    using Reason = std::function<std::string()>;
+
+    explicit RefreshNotice(std::unique_ptr<winsys::Backend> backend, Reason reason = {});
+
+    // The backend every call goes to.
+    winsys::Backend& backend() { return *backend_; }
+
+    bool enumerate(winsys::EnumCallback visit, std::intptr_t param) override;
+    bool title(winsys::Handle window, std::string& out) override;
+    bool className(winsys::Handle window, std::string& out) override;
+    bool iconic(winsys::Handle window) override;
+    bool visible(winsys::Handle window) override;
+    winsys::Handle find(const char* className, const std::string& title) override;
+    bool frame(winsys::Handle window, winsys::Rect& out) override;
+    bool moveResize(winsys::Handle window, int x, int y, int width, int height,
+                    bool repaint) override;
+    bool raise(winsys::Handle window) override;
+
+private:
+    std::unique_ptr<winsys::Backend> backend_;
+    Reason reason_;
+    bool failing_ = false; // the last enumeration failed and the user has been told
+};
+
+// What the user is shown: that the list could not be had, the reason on a line of its own when
+// there is one, and that リスト更新 tries again.
+std::string refreshFailedText(std::string_view reason);

@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: MIT
+// geometry.cpp: the outer frame of a window, and the move-resize that gives it a new one.
+#include "x11_backend.h"
+
+#include "replies.h"
+
+#include <algorithm>
+
+namespace winsys::x11 {
+
+namespace {
+
+constexpr std::uint32_t kSourcePager = 2;
+constexpr std::uint32_t kNorthWest = 1;
+// _NET_MOVERESIZE_WINDOW's flags: x, y, width and height are all given.
+constexpr std::uint32_t kAllFour = 0xFu << 8;
+
+std::int64_t clamp64(std::int64_t v, std::int64_t lo, std::int64_t hi) {
+    return std::min(std::max(v, lo), hi);
+}
+
+std::int32_t toInt32(std::int64_t v) {
+    return static_cast<std::int32_t>(clamp64(v, INT32_MIN, INT32_MAX));
+}
+
+// The 32-bit wire form of a signed coordinate.
+std::uint32_t wire(std::int64_t v) {
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
+}
+
+struct Geometry {
+    bool ok = false;
+    std::int64_t x = 0, y = 0, width = 0, height = 0, border = 0;
+    std::int64_t left = 0, right = 0, top = 0, bottom = 0; // frame extents
+};
+
+// The client's rectangle in root coordinates and its frame extents, in one batch after
+// whatever the caller has already sent.
+Geometry readGeometry(xcb_connection_t* c, xcb_window_t root, xcb_window_t w,
+                      xcb_atom_t extentsAtom, std::uint64_t& roundTrips) {
+    Geometry g;
+    auto geo = xcb_get_geometry(c, w);
+    auto pos = xcb_translate_coordinates(c, w, root, 0, 0);
+    auto ext = askProperty(c, w, extentsAtom);
+    ++roundTrips;
+    const auto gr = take(c, xcb_get_geometry_reply, geo);
+    const auto pr = take(c, xcb_translate_coordinates_reply, pos);
+    const auto extents = takeProperty(c, ext).longs();
+    if (!gr || !pr) return g;
+    g.ok = true;
+    g.x = pr->dst_x;
+    g.y = pr->dst_y;
+    g.width = gr->width;
+    g.height = gr->height;
+    g.border = gr->border_width;
+    if (extents.size() >= 4) {
+        g.left = extents[0];
+        g.right = extents[1];
+        g.top = extents[2];
+        g.bottom = extents[3];
+    }
+    return g;
+}
+
+// The outer frame: the client's inside rectangle widened by its own border and by the
+// window manager's decorations.
+Rect outerOf(const Geometry& g) {
+    Rect r;
+    r.Left = toInt32(g.x - g.border - g.left);
+    r.Top = toInt32(g.y - g.border - g.top);
+    r.Right = toInt32(g.x + g.width + g.border + g.right);
+    r.Bottom = toInt32(g.y + g.height + g.border + g.bottom);
+    return r;
+}
+
+// Where the client goes for an asked-for outer frame: X11 has 16-bit positions and sizes,
+// so everything is worked out in 64 bits first.
+struct Placement {
+    std::int64_t x = 0, y = 0, width = 0, height = 0; // the client's, what the request says
+    Rect outer;                                       // the frame that results
+};
+
+Placement place(const Geometry& g, int x, int y, int width, int height) {
+    Placement p;
+    // The server keeps every window's position on the screen in 16 bits too, so the client
+    // inside the frame must stay within them, or its position (and GetWindowRect) wraps.
+    p.x = clamp64(x, INT16_MIN, INT16_MAX - g.left - g.border);
+    p.y = clamp64(y, INT16_MIN, INT16_MAX - g.top - g.border);
+    // The frame is an X window too: its size, decorations included, must fit 16 bits.
+    const std::int64_t sideways = g.left + g.right + 2 * g.border;
+    const std::int64_t upright = g.top + g.bottom + 2 * g.border;
+    p.width = clamp64(std::int64_t{width} - sideways, 1,
+                      std::max<std::int64_t>(1, UINT16_MAX - sideways));
+    p.height =
+        clamp64(std::int64_t{height} - upright, 1, std::max<std::int64_t>(1, UINT16_MAX - upright));
+    p.outer.Left = toInt32(p.x);
+    p.outer.Top = toInt32(p.y);
+    p.outer.Right = toInt32(p.x + p.width + sideways);
+    p.outer.Bottom = toInt32(p.y + p.height + upright);
+    return p;
+}
+
+} // namespace
+
+bool X11Backend::frame(Handle window, Rect& out) {
+    if (broken() || window == 0) return false;
+    drainEvents();
+    const Geometry g = readGeometry(c_, root_, window, atoms_.frameExtents, roundTrips_);
+    if (!g.ok) return false;
+    out = outerOf(g);
+    return true;
+}
+
+bool X11Backend::moveResize(Handle window, int x, int y, int width, int height, bool /*repaint*/) {
+    if (broken() || window == 0) return false;
+    drainEvents();
+    auto checkCookie = askProperty(c_, root_, atoms_.supportingWmCheck);
+    auto stateCookie = askProperty(c_, window, atoms_.wmState);
+    // One batch: the geometry's replies come after these two, so taking them costs nothing.
+    const Geometry g = readGeometry(c_, root_, window, atoms_.frameExtents, roundTrips_);
+    const auto check = takeProperty(c_, checkCookie).longs();
+    const auto state = takeProperty(c_, stateCookie).longs();
+    if (!g.ok) return false;
+    const Placement p = place(g, x, y, width, height);
+
+    // Listen before asking, so no notification of the change can slip by.
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c_, window, XCB_CW_EVENT_MASK, &mask);
+    if (managed(check, state)) {
+        sendClientMessage(c_, root_, window, atoms_.moveResizeWindow,
+                          {kNorthWest | kAllFour | (kSourcePager << 12), wire(p.x), wire(p.y),
+                           wire(p.width), wire(p.height)});
+    } else {
+        const std::uint32_t values[] = {wire(p.x), wire(p.y), wire(p.width), wire(p.height)};
+        xcb_configure_window(c_, window,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+    }
+    xcb_flush(c_);
+    // A window manager or size hints may refuse; the request went out all the same.
+    settle([&] {
+        Rect now;
+        // A window that vanished meanwhile will never get there: stop waiting for it.
+        return !frame(window, now) || now == p.outer;
+    });
+    const std::uint32_t none = 0;
+    xcb_change_window_attributes(c_, window, XCB_CW_EVENT_MASK, &none);
+    xcb_flush(c_);
+    drainEvents();
+    return !broken();
+}
+
+} // namespace winsys::x11
