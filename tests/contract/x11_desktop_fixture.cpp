@@ -4,7 +4,7 @@
 // set and read back over a connection of this fixture's own, as another client of the server.
 #include "contract.h"
 #include "tests/support/escape.h"
-#include "x11_client.h"
+#include "tests/support/x11_client.h"
 
 #include "winsys/x11/x11_backend.h"
 

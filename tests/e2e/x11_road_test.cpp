@@ -5,7 +5,7 @@
 // every input reaches it as a real X event sent by xdotool, and the target window is a real
 // client whose frame is read back from the server.
 #include "app/startup.h"
-#include "tests/x11/x11_client.h"
+#include "tests/support/x11_client.h"
 #include "ui/Unit1.h"
 #include "ui/qt/list_box.h"
 #include "ui/qt/qt_widget_set.h"

@@ -2,7 +2,7 @@
 // direction-changing titles, listed, shown, selected and resized through the main window.
 #include "desktop_form.h"
 #include "tests/support/escape.h"
-#include "tests/x11/x11_client.h"
+#include "tests/support/x11_client.h"
 
 #include <QSize>
 #include <QTest>

@@ -6,10 +6,10 @@
 // separate connection. What a window manager does differently is written down where it
 // matters, as measured.
 #include "tests/support/winsys_probe.h"
+#include "tests/support/x11_client.h"
 #include "winsys/winsys.h"
 #include "winsys/x11/title_text.h"
 #include "winsys/x11/x11_backend.h"
-#include "x11_client.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
