@@ -1,6 +1,8 @@
 // backend_choice.cpp: the table of backends start-up tries, in order, and the override.
 #include "backend_choice.h"
 
+#include "winsys/i3/i3_backend.h"
+#include "winsys/identity.h"
 #include "winsys/kwin/kwin_backend.h"
 #include "winsys/sway/sway_backend.h"
 #include "winsys/x11/x11_backend.h"
@@ -33,11 +35,19 @@ std::unique_ptr<winsys::Backend> openX11(std::string* error) {
 }
 
 std::unique_ptr<winsys::Backend> openKWin(std::string* error) {
-    return winsys::kwin::KWinBackend::open(error);
+    return winsys::kwin::KWinBackend::open(error, winsys::kOwnIdentity);
 }
 
 std::unique_ptr<winsys::Backend> openSway(std::string* error) {
-    return winsys::sway::SwayBackend::open(error);
+    return winsys::sway::SwayBackend::open(error, winsys::kOwnIdentity);
+}
+
+std::unique_ptr<winsys::Backend> openI3(std::string* error) {
+    if (!isSet("DISPLAY")) {
+        *error = "no X display (DISPLAY is not set), and i3 manages X displays only.";
+        return nullptr;
+    }
+    return winsys::i3::I3Backend::open(error);
 }
 
 struct Candidate {
@@ -50,9 +60,12 @@ struct Candidate {
 // Tried in this order; the first that is in the session and opens wins. sway names its
 // socket in SWAYSOCK. KWin's own bus name is the test for a KDE Plasma Wayland session: it
 // answers there whatever the desktop variables say, and opening the backend is asking it.
+// i3 names its socket on the root window (and in I3SOCK for the programs it starts); opening
+// the backend reads the root, and a display without i3 falls through to plain X11.
 const Candidate kCandidates[] = {
     {"sway", [] { return isSet("SWAYSOCK"); }, "wayland", openSway},
     {"kwin", onWayland, "wayland;xcb", openKWin},
+    {"i3", [] { return isSet("I3SOCK") || (isSet("DISPLAY") && !onWayland()); }, "xcb", openI3},
     {"x11", [] { return true; }, "xcb", openX11},
 };
 

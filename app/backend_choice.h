@@ -7,14 +7,14 @@
 #include <string>
 
 struct BackendChoice {
-    std::string name; // "kwin", "sway" or "x11"
+    std::string name; // "kwin", "sway", "i3" or "x11"
     // Qt's platform plugins for the utility's window, in order, unless the user names one.
     const char* qtPlatform = "xcb";
     std::unique_ptr<winsys::Backend> backend; // null when none could be opened
     std::string error;                        // why, when backend is null
 };
 
-// TOLVARINSKETTA_BACKEND=x11|kwin|sway when set; else sway's when SWAYSOCK is set, in a
-// Wayland session KWin's when KWin answers on the session bus (as it does in KDE Plasma);
-// X11 otherwise.
+// TOLVARINSKETTA_BACKEND=x11|kwin|sway|i3 when set; else sway's when SWAYSOCK is set, in a
+// Wayland session KWin's when KWin answers on the session bus (as it does in KDE Plasma),
+// i3's when i3 manages the X display; X11 otherwise.
 BackendChoice chooseBackend();

@@ -6,6 +6,7 @@
 #include "startup.h"
 #include "ui/Unit1.h"
 #include "ui/qt/qt_widget_set.h"
+#include "winsys/i3/i3_backend.h"
 #include "winsys/kwin/kwin_backend.h"
 #include "winsys/sway/sway_backend.h"
 #include "winsys/x11/x11_backend.h"
@@ -25,9 +26,15 @@ QtMessageHandler qtMessages = nullptr;
 // The backend start-up chose, behind the notice of a failed refresh.
 winsys::Backend* chosen = nullptr;
 
+// The X11 backend the chosen one lists through, if any (i3's lists through one of its own).
+winsys::x11::X11Backend* x11Backend() {
+    if (auto* i3 = dynamic_cast<winsys::i3::I3Backend*>(chosen)) return &i3->x11();
+    return dynamic_cast<winsys::x11::X11Backend*>(chosen);
+}
+
 // Whether the X server our own connection talks to has gone away.
 bool serverGone() {
-    auto* x11 = dynamic_cast<winsys::x11::X11Backend*>(chosen);
+    auto* x11 = x11Backend();
     if (!x11) return false;
     x11->enumerate([](winsys::Handle, std::intptr_t) { return 0; }, 0);
     return x11->broken();
@@ -41,7 +48,7 @@ std::string refreshFailure() {
                               "れたか、応答がありません）";
     if (auto* sway = dynamic_cast<winsys::sway::SwayBackend*>(chosen))
         if (sway->broken()) return "sway との接続が切れました";
-    if (auto* x11 = dynamic_cast<winsys::x11::X11Backend*>(chosen))
+    if (auto* x11 = x11Backend())
         if (x11->broken()) return "X サーバーとの接続が切れました";
     return {};
 }
@@ -65,7 +72,7 @@ void startupMessage(QtMsgType type, const QMessageLogContext& context, const QSt
 
 // Our own connection's socket, to tell whether the X server is still there; -1 for none.
 int serverConnection() {
-    auto* x11 = dynamic_cast<winsys::x11::X11Backend*>(chosen);
+    auto* x11 = x11Backend();
     return x11 ? x11->fileDescriptor() : -1;
 }
 

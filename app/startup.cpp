@@ -2,6 +2,8 @@
 // main window's X11 class.
 #include "startup.h"
 
+#include "winsys/identity.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
@@ -11,6 +13,9 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
 
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 // Parsing the system's font configuration takes the better part of 10 ms; Qt's own
@@ -32,7 +37,9 @@ void prepareApplication() {
     QApplication::setApplicationName(QStringLiteral("Tolvarinsketta"));
     // On Wayland the desktop file name is the windows' app id, which the compositor reports
     // as their class: the backends know the utility's own windows by it.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tolvarinsketta.Tolvarinsketta"));
+    const std::string_view appId = winsys::kOwnIdentity.appId;
+    QGuiApplication::setDesktopFileName(
+        QString::fromLatin1(appId.data(), static_cast<qsizetype>(appId.size())));
     // The form is laid out for captions drawn on the group frames, as this style does.
     QApplication::setStyle(QStringLiteral("Windows"));
     // The form asks for a Windows font; these proportional Japanese gothics have its metrics.
@@ -46,7 +53,11 @@ void setWindowClass(QWidget& window) {
     window.setWindowIconText(QApplication::applicationName());
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11) return;
-    static const char kClass[] = "tolvarinsketta\0THauptform";
+    // WM_CLASS is the instance and the class, each ended by a NUL.
+    std::string wmClass(winsys::kOwnIdentity.instanceName);
+    wmClass += '\0';
+    wmClass += winsys::kOwnIdentity.className;
+    wmClass += '\0';
     xcb_icccm_set_wm_class(x11->connection(), static_cast<xcb_window_t>(window.winId()),
-                           sizeof kClass, kClass);
+                           static_cast<std::uint32_t>(wmClass.size()), wmClass.data());
 }

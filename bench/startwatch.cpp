@@ -86,8 +86,11 @@ int main(int argc, char** argv) {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const xcb_atom_t clientList = intern("_NET_CLIENT_LIST");
     const xcb_atom_t wmPid = intern("_NET_WM_PID");
-    // Listen before looking, so no change of the list slips by.
-    const std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // Listen before looking, so no change of the list slips by. New top-level windows are
+    // watched too: the server hands a program that just ended's window ids to the next one,
+    // and the window manager may still list the old window when the new one is made.
+    const std::uint32_t rootMask =
+        XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &rootMask);
     std::set<std::uint32_t> known;
     for (std::uint32_t w : longs(root, clientList))
@@ -130,6 +133,10 @@ int main(int argc, char** argv) {
                 reinterpret_cast<xcb_property_notify_event_t*>(e)->atom == clientList)
                 look = true;
             if (type == XCB_MAP_NOTIFY) look = true;
+            if (type == XCB_CREATE_NOTIFY) {
+                known.erase(reinterpret_cast<xcb_create_notify_event_t*>(e)->window);
+                look = true;
+            }
             std::free(e);
         }
         if (xcb_connection_has_error(c)) break;

@@ -1,6 +1,8 @@
 // Unit1_layout.cpp: the main window's layout, the one source every widget set builds it from.
 #include "ui/Unit1.h"
 
+#include "winsys/identity.h"
+
 namespace {
 using layout::Align;
 using layout::Control;
@@ -190,7 +192,7 @@ constexpr Control kControls[] = {
 } // namespace
 
 const layout::Form THauptformLayout = {
-    .className = "THauptform",
+    .className = winsys::kOwnIdentity.className,
     .caption = "Tolvarinsketta Ver. 0.2",
     .left = 191,
     .top = 106,

@@ -1,6 +1,8 @@
 // winsys.cpp: the free window operations, forwarding to the installed backend.
 #include "winsys.h"
 
+#include "text/utf8.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -12,10 +14,10 @@ std::unique_ptr<Backend>& slot() {
     return backend;
 }
 
-int copyCut(const std::string& text, char* buffer, int maxCount) {
+int copyCut(const std::string& value, char* buffer, int maxCount) {
     if (!buffer || maxCount <= 0) return 0;
-    const std::size_t n = utf8Prefix(text, static_cast<std::size_t>(maxCount - 1));
-    std::memcpy(buffer, text.data(), n);
+    const std::size_t n = text::utf8Prefix(value, static_cast<std::size_t>(maxCount - 1));
+    std::memcpy(buffer, value.data(), n);
     buffer[n] = '\0';
     return static_cast<int>(n);
 }
@@ -48,30 +50,6 @@ Backend& install(std::unique_ptr<Backend> backend) {
 
 Backend* installed() {
     return slot().get();
-}
-
-std::size_t utf8Prefix(const std::string& text, std::size_t limit) {
-    if (text.size() <= limit) return text.size();
-    // Step back over at most three continuation bytes to the lead byte of the
-    // character the cut falls into; cut before it if that character is incomplete.
-    std::size_t lead = limit;
-    int continuations = 0;
-    while (lead > 0 && continuations < 3 &&
-           (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80) {
-        --lead;
-        ++continuations;
-    }
-    const auto b = static_cast<unsigned char>(text[lead]);
-    std::size_t length = 1;
-    if ((b & 0xE0) == 0xC0)
-        length = 2;
-    else if ((b & 0xF0) == 0xE0)
-        length = 3;
-    else if ((b & 0xF8) == 0xF0)
-        length = 4;
-    if (lead == limit) return limit; // the cut falls between characters
-    if (length > 1 && lead + length > limit) return lead;
-    return limit; // a stray continuation byte stands for itself
 }
 
 namespace {

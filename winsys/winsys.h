@@ -72,8 +72,4 @@ std::int32_t heightOf(const Rect& r);
 // x + extent, saturated likewise: the far edge of a frame placed at x.
 std::int32_t farEdge(std::int32_t x, std::int32_t extent);
 
-// The longest prefix of text, at most limit bytes, that does not end inside a
-// UTF-8 sequence. Invalid bytes count as characters of their own.
-std::size_t utf8Prefix(const std::string& text, std::size_t limit);
-
 } // namespace winsys

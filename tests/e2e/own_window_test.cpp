@@ -53,6 +53,15 @@ class OwnWindow : public testing::TestWithParam<PlatformCase> {};
 TEST_P(OwnWindow, IsWhereTheUserPutItAndCarriesTheFormsClass) {
     const PlatformCase& c = GetParam();
     ASSERT_TRUE(std::getenv("WAYLAND_DISPLAY")) << "not inside a compositor's session";
+    std::string error;
+    const auto backend = openSessionBackend(&error);
+    ASSERT_TRUE(backend) << error;
+    // The window of an earlier case's program may still be listed a moment after it ended.
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (backend->find(nullptr, kCaption) != 0 && std::chrono::steady_clock::now() < gone)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(backend->find(nullptr, kCaption), 0u) << "an earlier program's window stays";
+
     const pid_t program = fork();
     if (program == 0) {
         ::unsetenv("TOLVARINSKETTA_BACKEND");
@@ -71,9 +80,6 @@ TEST_P(OwnWindow, IsWhereTheUserPutItAndCarriesTheFormsClass) {
         }
     } ender{program};
 
-    std::string error;
-    const auto backend = openSessionBackend(&error);
-    ASSERT_TRUE(backend) << error;
     winsys::Handle own = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (own == 0 && std::chrono::steady_clock::now() < deadline) {

@@ -2,7 +2,7 @@
 // would (clicks at the controls' positions, typed characters), with another program's real
 // windows, and checked from outside: through the windows' own rectangles, Z order and texts.
 #include "tests/win32/testwindows_client.h"
-#include "winsys/win32/wtf8.h"
+#include "text/wtf8.h"
 
 #include <windows.h>
 
@@ -19,7 +19,7 @@ namespace {
 using winsys::Rect;
 
 std::wstring wide(const std::string& utf8) {
-    const auto units = winsys::win32::utf16FromWtf8(utf8);
+    const auto units = text::utf16FromWtf8(utf8);
     return units ? std::wstring(units->begin(), units->end()) : std::wstring();
 }
 
@@ -28,7 +28,7 @@ std::string text(HWND hwnd) {
     wchar_t buffer[512] = {};
     SendMessageTimeoutW(hwnd, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG,
                         5000, nullptr);
-    return winsys::win32::wtf8FromUtf16(reinterpret_cast<const char16_t*>(buffer));
+    return text::wtf8FromUtf16(reinterpret_cast<const char16_t*>(buffer));
 }
 
 std::wstring classOf(HWND hwnd) {
@@ -165,7 +165,7 @@ int rowOf(HWND list, const std::string& title) {
         wchar_t row[512] = {};
         if (SendMessageW(list, LB_GETTEXTLEN, i, 0) < 511)
             SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(row));
-        if (winsys::win32::wtf8FromUtf16(reinterpret_cast<const char16_t*>(row)) == title) return i;
+        if (text::wtf8FromUtf16(reinterpret_cast<const char16_t*>(row)) == title) return i;
     }
     return -1;
 }

@@ -1,15 +1,18 @@
 // x11_road_test.cpp: the whole road of a resize on a real X server, clicked through the window by
 // xdotool.
 //
-// The main window runs in this process over the real X11 backend, so its controls can be read;
+// The main window runs in this process over the backend the start-up picks (the X11 one, or
+// i3's under i3), so its controls can be read;
 // every input reaches it as a real X event sent by xdotool, and the target window is a real
 // client whose frame is read back from the server.
+#include "app/backend_choice.h"
 #include "app/startup.h"
 #include "tests/support/x11_client.h"
 #include "ui/Unit1.h"
 #include "ui/qt/list_box.h"
 #include "ui/qt/qt_widget_set.h"
 #include "ui/qt/radio_group.h"
+#include "winsys/i3/i3_backend.h"
 #include "winsys/x11/x11_backend.h"
 
 #include <QApplication>
@@ -74,12 +77,14 @@ class RoadTest : public QObject {
 
 private slots:
     void initTestCase() {
-        std::string error;
-        auto backend = winsys::x11::X11Backend::open(nullptr, &error);
-        QVERIFY2(backend, error.c_str());
+        BackendChoice choice = chooseBackend();
+        QVERIFY2(choice.backend, choice.error.c_str());
+        auto* x11 = dynamic_cast<winsys::x11::X11Backend*>(choice.backend.get());
+        if (auto* i3 = dynamic_cast<winsys::i3::I3Backend*>(choice.backend.get())) x11 = &i3->x11();
+        QVERIFY2(x11, choice.name.c_str());
         // Patient with a window manager slowed down by the tests running beside this one.
-        backend->setSettleTimeout(10000, 1500);
-        winsys::install(std::move(backend));
+        x11->setSettleTimeout(10000, 1500);
+        winsys::install(std::move(choice.backend));
         prepareApplication();
         target = client.create("name=%E9%81%93%20target class=Target x=420 y=260 w=300 h=200");
         client.create("name=bystander class=Other x=700 y=600 w=200 h=150");

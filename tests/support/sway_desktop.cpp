@@ -129,7 +129,7 @@ void SwayDesktop::hang(std::int64_t conId) {
 
 bool SwayDesktop::run(const std::string& command) {
     std::string reply;
-    if (!ipc_.call(winsys::sway::Message::RunCommand, command, reply, 10000)) return false;
+    if (!ipc_.call(winsys::i3ipc::Message::RunCommand, command, reply, 10000)) return false;
     const Json r = Json::parse(reply, nullptr, false);
     if (!r.is_array() || r.empty()) return false;
     for (const Json& part : r)
@@ -139,7 +139,7 @@ bool SwayDesktop::run(const std::string& command) {
 
 std::optional<Seen> SwayDesktop::seen(std::int64_t conId) {
     std::string reply;
-    if (!ipc_.call(winsys::sway::Message::GetTree, "", reply, 10000)) fail("get_tree failed");
+    if (!ipc_.call(winsys::i3ipc::Message::GetTree, "", reply, 10000)) fail("get_tree failed");
     std::map<std::int64_t, Seen> all;
     walk(parsed(reply), "", false, all);
     const auto it = all.find(conId);
@@ -149,7 +149,7 @@ std::optional<Seen> SwayDesktop::seen(std::int64_t conId) {
 
 std::vector<Seen> SwayDesktop::all() {
     std::string reply;
-    if (!ipc_.call(winsys::sway::Message::GetTree, "", reply, 10000)) fail("get_tree failed");
+    if (!ipc_.call(winsys::i3ipc::Message::GetTree, "", reply, 10000)) fail("get_tree failed");
     std::map<std::int64_t, Seen> found;
     walk(parsed(reply), "", false, found);
     std::vector<Seen> out;
@@ -160,7 +160,7 @@ std::vector<Seen> SwayDesktop::all() {
 
 std::set<std::int64_t> SwayDesktop::viewIds() {
     std::string reply;
-    if (!ipc_.call(winsys::sway::Message::GetTree, "", reply, 10000)) fail("get_tree failed");
+    if (!ipc_.call(winsys::i3ipc::Message::GetTree, "", reply, 10000)) fail("get_tree failed");
     std::map<std::int64_t, Seen> all;
     walk(parsed(reply), "", false, all);
     std::set<std::int64_t> ids;

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "tests/support/helper_process.h"
-#include "winsys/sway/sway_ipc.h"
+#include "winsys/i3ipc/i3ipc.h"
 #include "winsys/winsys.h"
 
 #include <cstdint>
@@ -78,7 +78,7 @@ private:
     std::shared_ptr<testsupport::HelperProcess> client(Kind kind);
     std::set<std::int64_t> viewIds();
 
-    winsys::sway::Ipc ipc_;
+    winsys::i3ipc::Ipc ipc_;
     std::shared_ptr<testsupport::HelperProcess> wayland_, xwayland_;
     struct Made {
         Kind kind;

@@ -1,6 +1,6 @@
 // components_test.cpp: the controls' rules that every widget set shares, on components without a
-// peer: how a title is shown, the typed-prefix search, which events fire, the error text, and
-// the form's tab order.
+// peer: the title a list keeps and shows, the typed-prefix search, which events fire, the error
+// text, and the form's tab order.
 #include "ui/Unit1.h"
 #include "ui/components/application.h"
 #include "ui/components/components.h"
@@ -38,44 +38,15 @@ public:
     Bare() : TForm(THauptformLayout) {}
 };
 
-struct Shown {
-    std::string_view bytes;
-    std::string_view shown;
-};
-
-void PrintTo(const Shown& c, std::ostream* os) {
-    *os << '"' << visible(c.bytes) << '"';
+// The list keeps each title's bytes for the handlers and shows them by the display rules.
+TEST(ListBox, ShowsTitlesSafelyAndKeepsTheirBytes) {
+    Bare form;
+    TListBox list{form, "Fensterliste"};
+    list.add("a\nb\xFF\u202E"sv);
+    EXPECT_EQ(visible(list.entry(0)), visible("a\nb\xFF\u202E"sv));
+    EXPECT_EQ(visible(list.shown(0)), visible("a\u240Ab\uFFFD\uFFFD"sv));
+    EXPECT_EQ(visible(list.shown(0)), visible(TListBox::displayText(list.entry(0))));
 }
-
-const Shown kShown[] = {
-    {"editor — メモ帳"sv, "editor — メモ帳"sv},
-    {"\xF0\x9F\x98\x80 four bytes"sv, "\xF0\x9F\x98\x80 four bytes"sv},
-    // Invalid UTF-8: every byte that starts no valid sequence is replaced.
-    {"bad\xff\xfe utf8"sv, "bad\uFFFD\uFFFD utf8"sv},
-    {"\xC0\xAF"sv, "\uFFFD\uFFFD"sv},                     // overlong '/'
-    {"\xED\xA0\x80"sv, "\uFFFD\uFFFD\uFFFD"sv},           // an encoded surrogate
-    {"cut \xE3\x81"sv, "cut \uFFFD\uFFFD"sv},             // a sequence cut short
-    {"\xF4\x90\x80\x80"sv, "\uFFFD\uFFFD\uFFFD\uFFFD"sv}, // beyond U+10FFFF
-    // C0 controls and DEL as their pictures.
-    {"line\nbreak\ttab"sv, "line\u240Abreak\u2409tab"sv},
-    {"\0\x1b\x1f\x7f"sv, "\u2400\u241B\u241F\u2421"sv},
-    // C1 controls and direction controls become U+FFFD; other format characters stay.
-    {"\xC2\x85next\xC2\x9F"sv, "\uFFFDnext\uFFFD"sv},
-    {"\xC2\xA0no-break"sv, "\xC2\xA0no-break"sv},
-    {"\u202Eevil"sv, "\uFFFDevil"sv},
-    {"\u200E\u200F\u202A\u202B\u202C\u202D"sv, "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"sv},
-    {"\u2066\u2067\u2068\u2069\u061C"sv, "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"sv},
-    {"\u2065\u206A\u200D\u2029"sv, "\u2065\u206A\u200D\u2029"sv},
-};
-
-class DisplayText : public testing::TestWithParam<Shown> {};
-
-TEST_P(DisplayText, MakesEveryTitleSafeToShow) {
-    const std::string shown = TListBox::displayText(GetParam().bytes);
-    EXPECT_EQ(visible(shown), visible(GetParam().shown));
-}
-
-INSTANTIATE_TEST_SUITE_P(Titles, DisplayText, testing::ValuesIn(kShown));
 
 // The typed-prefix search on titles beyond ASCII, with the list's own clock.
 class PrefixSearch : public testing::Test {

@@ -14,8 +14,7 @@
 
 namespace kwintest {
 
-using winsys::kwin::json::quote;
-using winsys::kwin::json::Value;
+using winsys::kwin::Json;
 
 class Probe {
 public:
@@ -34,10 +33,10 @@ public:
 
     // The window whose caption is exactly caption, or whose id is id.
     std::optional<Facts> byCaption(const std::string& caption) {
-        return facts("w.caption === input.caption", "{\"caption\": " + quote(caption) + "}");
+        return facts("w.caption === input.caption", {{"caption", caption}});
     }
     std::optional<Facts> byId(const std::string& id) {
-        return facts("String(w.internalId) === input.id", "{\"id\": " + quote(id) + "}");
+        return facts("String(w.internalId) === input.id", {{"id", id}});
     }
 
     void setFrame(const std::string& id, const winsys::Rect& r) {
@@ -45,7 +44,7 @@ public:
             id, r);
     }
     void minimise(const std::string& id) { act("w.minimized = true;", id, {}); }
-    void raise(const std::string& id) { act("workspace.activeClient = w;", id, {}); }
+    void raise(const std::string& id) { act("activate(w);", id, {}); }
 
     // Waits (bounded and patient, for a loaded machine) until done() holds.
     template <typename Done> static bool waitFor(Done done, int seconds = 10) {
@@ -58,9 +57,9 @@ public:
     }
 
 private:
-    std::optional<Facts> facts(const std::string& test, const std::string& input) {
+    std::optional<Facts> facts(const std::string& test, const Json& input) {
         const std::string body =
-            "var list = workspace.clientList(); var found = null;\n"
+            "var list = windowList(); var found = null;\n"
             "var highest = -1;\n"
             "for (var i = 0; i < list.length; ++i) {\n"
             "    var w = list[i];\n"
@@ -79,16 +78,15 @@ private:
         std::optional<Facts> out;
         s_->run(
             body, input,
-            [&](const Value& v) {
-                if (v.kind != Value::Kind::Object) return true;
+            [&](const Json& v) {
+                if (!v.is_object()) return true;
                 Facts f;
-                f.id = v.string("id");
-                f.caption = v.string("caption");
-                f.minimized = v.flag("minimized");
-                const int x = static_cast<int>(v.num("x")), y = static_cast<int>(v.num("y"));
-                f.frame = {x, y, x + static_cast<int>(v.num("width")),
-                           y + static_cast<int>(v.num("height"))};
-                f.top = v.flag("top");
+                f.id = v.value("id", "");
+                f.caption = v.value("caption", "");
+                f.minimized = v.value("minimized", false);
+                const int x = v.value("x", 0), y = v.value("y", 0);
+                f.frame = {x, y, x + v.value("width", 0), y + v.value("height", 0)};
+                f.top = v.value("top", false);
                 out = f;
                 return true;
             },
@@ -97,11 +95,12 @@ private:
     }
 
     void act(const std::string& statement, const std::string& id, const winsys::Rect& r) {
-        const std::string input = "{\"id\": " + quote(id) + ", \"x\": " + std::to_string(r.Left) +
-                                  ", \"y\": " + std::to_string(r.Top) +
-                                  ", \"width\": " + std::to_string(r.Right - r.Left) +
-                                  ", \"height\": " + std::to_string(r.Bottom - r.Top) + "}";
-        const std::string body = "var list = workspace.clientList();\n"
+        const Json input = {{"id", id},
+                            {"x", r.Left},
+                            {"y", r.Top},
+                            {"width", r.Right - r.Left},
+                            {"height", r.Bottom - r.Top}};
+        const std::string body = "var list = windowList();\n"
                                  "for (var i = 0; i < list.length; ++i) {\n"
                                  "    var w = list[i];\n"
                                  "    if (String(w.internalId) === input.id) { " +
@@ -110,7 +109,7 @@ private:
                                  "}\n"
                                  "answer(true);\n";
         s_->run(
-            body, input, [](const Value&) { return true; }, 5000);
+            body, input, [](const Json&) { return true; }, 5000);
     }
 
     std::unique_ptr<winsys::kwin::Scripting> s_;

@@ -288,8 +288,8 @@ TEST_F(KWinSession, AnswersFromAnyoneButKWinAreRefused) {
     // KWin's own answers still come through.
     bool answered = false;
     EXPECT_TRUE(scripting->run(
-        "answer(input.n + 1);", "{\"n\": 41}",
-        [&](const winsys::kwin::json::Value& v) { return answered = v.number == 42; }, 5000));
+        "answer(input.n + 1);", winsys::kwin::Json{{"n", 41}},
+        [&](const winsys::kwin::Json& v) { return answered = v == 42; }, 5000));
     EXPECT_TRUE(answered);
 }
 
@@ -298,16 +298,49 @@ TEST_F(KWinSession, ScriptsThatNeverAnswerEndInTheirBound) {
     auto scripting = winsys::kwin::Scripting::open(&error);
     ASSERT_TRUE(scripting) << error;
     int answers = 0;
-    const auto count = [&](const winsys::kwin::json::Value&) { return ++answers > 100; };
-    EXPECT_FALSE(scripting->run("/* says nothing */", "{}", count, 300));
-    EXPECT_FALSE(scripting->run("this is not JavaScript (", "{}", count, 300));
-    EXPECT_FALSE(scripting->run("answer(1);", "1); answer(2", count, 300))
-        << "input that is not JSON is refused before it reaches KWin";
+    const auto count = [&](const winsys::kwin::Json&) { return ++answers > 100; };
+    const auto none = winsys::kwin::Json::object();
+    EXPECT_FALSE(scripting->run("/* says nothing */", none, count, 300));
+    EXPECT_FALSE(scripting->run("this is not JavaScript (", none, count, 300));
     EXPECT_EQ(answers, 0);
     EXPECT_FALSE(scripting->gone());
     EXPECT_TRUE(scripting->run(
-        "answer(true);", "{}", [](const winsys::kwin::json::Value&) { return true; }, 5000))
+        "answer(true);", none, [](const winsys::kwin::Json&) { return true; }, 5000))
         << "the next script runs as usual";
+}
+
+// Input reaches a script as data whatever it holds, and strings come back as valid UTF-8.
+TEST_F(KWinSession, ScriptInputIsDataAndAnswersAreValidText) {
+    std::string error;
+    auto scripting = winsys::kwin::Scripting::open(&error);
+    ASSERT_TRUE(scripting) << error;
+    const std::string breakOut = "1); answer(2); (\"\\u0022 \xE2\x80\xA8 */ \xF0\x9F\x98\x80 \xFF";
+    winsys::kwin::Json got;
+    ASSERT_TRUE(scripting->run(
+        "answer([typeof input.s, input.s]);", winsys::kwin::Json{{"s", breakOut}},
+        [&](const winsys::kwin::Json& v) {
+            got = v;
+            return true;
+        },
+        5000));
+    ASSERT_TRUE(got.is_array() && got.size() == 2) << got.dump();
+    EXPECT_EQ(got[0], "string");
+    // The byte that is not UTF-8 went in as U+FFFD.
+    EXPECT_EQ(got[1], "1); answer(2); (\"\\u0022 \xE2\x80\xA8 */ \xF0\x9F\x98\x80 \xEF\xBF\xBD");
+
+    // A lone surrogate, which JavaScript strings may hold, arrives as U+FFFD; a pair whole.
+    std::string text;
+    ASSERT_TRUE(scripting->run(
+        "answer(\"a\\uD800b\\uDC00c\\uD83D\\uDE00\" + String.fromCharCode(0xDBFF));",
+        winsys::kwin::Json::object(),
+        [&](const winsys::kwin::Json& v) {
+            if (v.is_string()) text = v.get<std::string>();
+            return v.is_string();
+        },
+        5000));
+    EXPECT_EQ(text, "a\xEF\xBF\xBD"
+                    "b\xEF\xBF\xBD"
+                    "c\xF0\x9F\x98\x80\xEF\xBF\xBD");
 }
 
 TEST_F(KWinSession, AStoppedKWinGivesAnEmptyListAndThenServesAgain) {

@@ -1,20 +1,22 @@
-// kwin_unit_tests.cpp: the KWin backend's text handling without KWin: the JSON it reads and writes,
-// KWin's duplicate-caption marks, and the class its own window answers with.
-#include "winsys/kwin/json.h"
+// kwin_unit_tests.cpp: the KWin backend's text handling without KWin: the JSON it writes for its
+// scripts and reads from their answers, and KWin's duplicate-caption marks.
 #include "winsys/kwin/kwin_backend.h"
+#include "winsys/kwin/kwin_scripting.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace json = winsys::kwin::json;
+using winsys::kwin::answerFor;
+using winsys::kwin::asciiJson;
+using winsys::kwin::Json;
 using winsys::kwin::KWinBackend;
 
 namespace {
 
-// Every literal quote() writes is plain ASCII and reads back as the text it came from.
-TEST(KWinJson, QuotedTextIsAsciiAndReadsBackWhole) {
+// Every text asciiJson() writes is plain ASCII and reads back as the text it came from.
+TEST(KWinJson, ScriptInputIsAsciiAndReadsBackWhole) {
     const std::string cases[] = {
         "plain",
         "quote \" backslash \\ slash /",
@@ -27,57 +29,80 @@ TEST(KWinJson, QuotedTextIsAsciiAndReadsBackWhole) {
         std::string("nul \0 inside", 12),
     };
     for (const std::string& text : cases) {
-        const std::string literal = json::quote(text);
-        for (unsigned char c : literal)
-            EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << int(c) << " in " << literal;
-        const auto back = json::parse(literal);
-        ASSERT_TRUE(back) << literal;
-        EXPECT_EQ(back->kind, json::Value::Kind::String);
-        EXPECT_EQ(back->text, text) << literal;
+        const Json input = {{"caption", text}, {"list", {text}}};
+        const std::string written = asciiJson(input);
+        for (unsigned char c : written)
+            EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << int(c) << " in " << written;
+        const Json back = Json::parse(written, nullptr, false);
+        ASSERT_FALSE(back.is_discarded()) << written;
+        EXPECT_EQ(back, input) << written;
     }
 }
 
 TEST(KWinJson, BytesThatAreNotUtf8BecomeReplacementCharacters) {
-    const auto back = json::parse(json::quote("a\xFF"
-                                              "b\xC3"));
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->text, "a\xEF\xBF\xBD"
-                          "b\xEF\xBF\xBD");
+    const Json back = Json::parse(asciiJson(Json{{"a\xFE", "a\xFF"
+                                                           "b\xC3"},
+                                                 {"list", {"\xE3\x81x"}}}));
+    EXPECT_EQ(back, (Json{{"a\xEF\xBF\xBD", "a\xEF\xBF\xBD"
+                                            "b\xEF\xBF\xBD"},
+                          {"list", {"\xEF\xBF\xBD\xEF\xBF\xBDx"}}}));
 }
 
 TEST(KWinJson, ReadsWhatTheSnapshotScriptWrites) {
-    const auto v = json::parse(R"([{"id":"{a-1}","caption":"t \"q\" \u65e5\ud83d\ude00",
-        "minimized":true,"x":-12.5,"width":1e3,"stacking":7}, []])");
+    const auto v =
+        answerFor(R"({"run": 7, "value": [{"id":"{a-1}","caption":"t \"q\" \u65e5\ud83d\ude00",
+        "minimized":true,"x":-12.5,"width":1e3,"stacking":7,"x11":4194305,
+        "resourceClass":"org.kde.konsole"}, {"caption":"no id"}, [],
+        {"id":"{b-2}","caption":5,"minimized":"yes","x":"1","hidden":true,"shell":true}]})",
+                  7);
     ASSERT_TRUE(v);
-    ASSERT_EQ(v->items.size(), 2u);
-    const json::Value& w = v->items[0];
-    EXPECT_EQ(w.string("id"), "{a-1}");
-    EXPECT_EQ(w.string("caption"), "t \"q\" \xE6\x97\xA5\xF0\x9F\x98\x80");
-    EXPECT_TRUE(w.flag("minimized"));
-    EXPECT_EQ(w.num("x"), -12.5);
-    EXPECT_EQ(w.num("width"), 1000);
-    EXPECT_EQ(w.string("missing", "none"), "none");
-    EXPECT_EQ(w.num("caption", -1), -1) << "a member of another kind is no number";
+    std::vector<KWinBackend::Window> windows;
+    ASSERT_TRUE(winsys::kwin::windowsFrom(*v, windows));
+    ASSERT_EQ(windows.size(), 2u) << "windows without an id are left out";
+    const KWinBackend::Window& w = windows[0];
+    EXPECT_EQ(w.id, "{a-1}");
+    EXPECT_EQ(w.caption, "t \"q\" \xE6\x97\xA5\xF0\x9F\x98\x80");
+    EXPECT_EQ(w.resourceClass, "org.kde.konsole");
+    EXPECT_TRUE(w.minimized);
+    EXPECT_EQ(w.frame, (winsys::Rect{-13, 0, 987, 0})) << "x rounds half away from zero; width 1e3";
+    EXPECT_EQ(w.stacking, 7);
+    EXPECT_EQ(w.x11, 4194305u);
+    const KWinBackend::Window& odd = windows[1];
+    EXPECT_EQ(odd.caption, "") << "a member of another kind reads as absent";
+    EXPECT_FALSE(odd.minimized);
+    EXPECT_EQ(odd.frame.Left, 0);
+    EXPECT_TRUE(odd.hidden);
+    EXPECT_TRUE(odd.shell);
+    EXPECT_FALSE(winsys::kwin::windowsFrom(Json::object(), windows)) << "no list";
 }
 
-TEST(KWinJson, RefusesMalformedText) {
+TEST(KWinJson, TakesOnlyWellFormedAnswersToTheRunningScript) {
     const char* cases[] = {
-        "",           "[",     "[1,]",      "{\"a\" 1}",     "\"open",
-        "01x",        "[1] 2", "\"\\x41\"", "\"tab\there\"", "tru",
-        "{\"a\":1,}", "-",     "1.",        "[\"\\u12\"]",
+        "",
+        "[",
+        "{\"run\": 3, \"value\": [1,]}",
+        "{\"run\": 3 \"value\": 1}",
+        "{\"run\": 3, \"value\": \"open}",
+        "{\"run\": 3, \"value\": 01}",
+        "{\"run\": 3, \"value\": 1} 2",
+        "{\"run\": 3, \"value\": \"\\x41\"}",
+        "{\"run\": 3, \"value\": \"tab\there\"}",
+        "{\"run\": 3, \"value\": tru}",
+        "{\"run\": 3, \"value\": 1,}",
+        "{\"run\": 3, \"value\": -}",
+        "{\"run\": 3, \"value\": 1.}",
+        "{\"run\": 3, \"value\": [\"\\u12\"]}",
+        "{\"run\": 4, \"value\": 1}",     // another script's
+        "{\"run\": \"3\", \"value\": 1}", // not a number
+        "{\"run\": 3}",                   // no value
+        "[3, 1]",
     };
     for (const char* text : cases)
-        EXPECT_FALSE(json::parse(text)) << text;
-    std::string deep(100, '[');
-    deep += std::string(100, ']');
-    EXPECT_FALSE(json::parse(deep)) << "nesting beyond any snapshot";
-}
-
-TEST(KWinJson, LoneSurrogatesReadAsReplacementCharacters) {
-    const auto v = json::parse(R"("a\ud800b\udc00")");
-    ASSERT_TRUE(v);
-    EXPECT_EQ(v->text, "a\xEF\xBF\xBD"
-                       "b\xEF\xBF\xBD");
+        EXPECT_FALSE(answerFor(text, 3)) << text;
+    EXPECT_EQ(answerFor("{\"run\": 3, \"value\": null}", 3), Json(nullptr));
+    std::string deep = "{\"run\": 3, \"value\": " + std::string(10000, '[');
+    deep += std::string(10000, ']') + "}";
+    EXPECT_TRUE(answerFor(deep, 3)) << "a deep answer is read without harm";
 }
 
 struct MarkCase {
@@ -122,11 +147,5 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Chapter <2>", "Chapter <2> <2>"},
                  {"Chapter <2>", "Chapter <2>"}}),
     [](const auto& info) { return std::string(info.param.what); });
-
-TEST(KWinClass, TheUtilitysOwnWindowAnswersWithTheFormsClass) {
-    EXPECT_EQ(winsys::kwin::classOf("io.github.tolvarinsketta.Tolvarinsketta"), "THauptform");
-    EXPECT_EQ(winsys::kwin::classOf("org.kde.konsole"), "org.kde.konsole");
-    EXPECT_EQ(winsys::kwin::classOf("io.github.tolvarinsketta"), "io.github.tolvarinsketta");
-}
 
 } // namespace

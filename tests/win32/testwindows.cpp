@@ -16,7 +16,7 @@
 //
 // Each window has a thread of its own, so one can hang while the others answer.
 #include "tests/support/escape.h"
-#include "winsys/win32/wtf8.h"
+#include "text/wtf8.h"
 
 #include <windows.h>
 
@@ -42,7 +42,7 @@ thread_local bool refusing = false;
 
 std::optional<std::u16string> unescape(const std::string& word) {
     if (word.empty() || word[0] != '=') return std::nullopt;
-    return winsys::win32::utf16FromWtf8(testsupport::unescape(word.substr(1)));
+    return text::utf16FromWtf8(testsupport::unescape(word.substr(1)));
 }
 
 const wchar_t* wide(const std::u16string& s) {

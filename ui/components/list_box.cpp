@@ -2,7 +2,8 @@
 // typed-prefix search, and how a title's bytes are shown.
 #include "ui/components/components.h"
 
-#include "ui/components/utf8.h"
+#include "text/display.h"
+#include "text/utf8.h"
 
 #include <chrono>
 
@@ -11,34 +12,13 @@ std::int64_t monotonicMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
-
-bool isDirectionControl(char32_t c) {
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
-}
-
-bool startsWithFolded(std::u32string_view text, std::u32string_view prefix) {
-    if (prefix.size() > text.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (utf8::fold(text[i]) != utf8::fold(prefix[i])) return false;
-    return true;
-}
 } // namespace
 
 TListBox::TListBox(TForm& owner, std::string_view name)
     : TControl(owner, name), clock_(monotonicMs) {}
 
 std::string TListBox::displayText(std::string_view bytes) {
-    std::u32string text = utf8::decode(bytes);
-    for (char32_t& c : text) {
-        if (c < 0x20)
-            c = 0x2400 + c; // the control pictures block
-        else if (c == 0x7F)
-            c = 0x2421;
-        else if ((c >= 0x80 && c < 0xA0) || isDirectionControl(c))
-            c = 0xFFFD;
-    }
-    return utf8::encode(text);
+    return text::forDisplay(bytes);
 }
 
 void TListBox::attach(Peer* peer) {
@@ -119,19 +99,20 @@ bool TListBox::typed(std::string_view character) {
 bool TListBox::backspace() {
     startTyping();
     if (prefix_.empty()) return true;
-    std::u32string points = utf8::decode(prefix_);
+    std::u32string points = text::decode(prefix_);
     points.pop_back();
-    prefix_ = utf8::encode(points);
+    prefix_ = text::encode(points);
     selectByPrefix();
     return true;
 }
 
 void TListBox::selectByPrefix() {
     if (count() == 0) return;
-    const std::u32string prefix = utf8::decode(prefix_);
+    const std::u32string prefix = text::decode(prefix_);
     int found = prefix.empty() ? 0 : -1;
     for (int i = 0; found < 0 && i < count(); ++i)
-        if (startsWithFolded(utf8::decode(shown_[static_cast<std::size_t>(i)]), prefix)) found = i;
+        if (text::startsWithFolded(text::decode(shown_[static_cast<std::size_t>(i)]), prefix))
+            found = i;
     if (found < 0) return;
     setItemIndex(found);
     // Fires even when the entry was already selected.

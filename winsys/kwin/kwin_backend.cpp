@@ -13,7 +13,7 @@ namespace {
 
 // Every window KWin manages, in one answer. Its only input is nothing at all.
 constexpr char kSnapshot[] = R"js(
-var list = workspace.clientList();
+var list = windowList();
 var out = [];
 for (var i = 0; i < list.length; ++i) {
     var w = list[i];
@@ -30,7 +30,7 @@ answer(out);
 // Finds input.id; every script that acts on one window starts so.
 constexpr char kFindTarget[] = R"js(
 var target = null;
-var list = workspace.clientList();
+var list = windowList();
 for (var i = 0; i < list.length; ++i) {
     if (String(list[i].internalId) === input.id) { target = list[i]; break; }
 }
@@ -57,18 +57,15 @@ constexpr char kRaise[] = R"js(
 if (target === null) {
     answer({found: false});
 } else {
-    workspace.activeClient = target;
+    activate(target);
     var top = true;
-    var all = workspace.clientList();
+    var all = windowList();
     for (var j = 0; j < all.length; ++j) {
         if (all[j] !== target && all[j].stackingOrder > target.stackingOrder) top = false;
     }
     answer({found: true, top: top});
 }
 )js";
-
-// The app id the utility's Wayland windows carry: the name of its desktop file.
-constexpr char kOwnAppId[] = "io.github.tolvarinsketta.Tolvarinsketta";
 
 std::int32_t toInt(double v) {
     if (!std::isfinite(v)) return 0;
@@ -79,13 +76,24 @@ std::int32_t toInt(double v) {
     return static_cast<std::int32_t>(std::lround(v));
 }
 
-Rect rectOf(const json::Value& v) {
-    const std::int32_t x = toInt(v.num("x")), y = toInt(v.num("y"));
-    return {x, y, farEdge(x, toInt(v.num("width"))), farEdge(y, toInt(v.num("height")))};
+// A member of an answer when it has the kind asked for, else the fallback.
+std::string textOf(const Json& v, const char* key) {
+    const auto it = v.find(key);
+    return it != v.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+double numberOf(const Json& v, const char* key) {
+    const auto it = v.find(key);
+    return it != v.end() && it->is_number() ? it->get<double>() : 0;
+}
+bool flagOf(const Json& v, const char* key) {
+    const auto it = v.find(key);
+    return it != v.end() && it->is_boolean() && it->get<bool>();
 }
 
-std::string inputFor(const std::string& id) {
-    return "{\"id\": " + json::quote(id) + "}";
+Rect rectOf(const Json& v) {
+    const std::int32_t x = toInt(numberOf(v, "x")), y = toInt(numberOf(v, "y"));
+    return {x, y, farEdge(x, toInt(numberOf(v, "width"))),
+            farEdge(y, toInt(numberOf(v, "height")))};
 }
 
 // " <N>" at the end of caption, with KWin's left-to-right mark after it when marked is set:
@@ -123,54 +131,45 @@ void removeDuplicateMarks(std::vector<KWinBackend::Window>& windows) {
     }
 }
 
-std::string classOf(const std::string& resourceClass) {
-    // Qt names a Wayland window by its desktop file; on XWayland the X11 class is read as set.
-    if (resourceClass == kOwnAppId) return "THauptform";
-    return resourceClass;
+bool windowsFrom(const Json& answer, std::vector<KWinBackend::Window>& out) {
+    out.clear();
+    if (!answer.is_array()) return false;
+    for (const Json& item : answer) {
+        if (!item.is_object()) continue;
+        KWinBackend::Window w;
+        w.id = textOf(item, "id");
+        if (w.id.empty()) continue;
+        w.caption = textOf(item, "caption");
+        w.resourceClass = textOf(item, "resourceClass");
+        w.minimized = flagOf(item, "minimized");
+        w.hidden = flagOf(item, "hidden");
+        w.shell = flagOf(item, "shell");
+        w.frame = rectOf(item);
+        w.stacking = numberOf(item, "stacking");
+        const double x11 = numberOf(item, "x11");
+        if (x11 > 0 && x11 <= 4294967295.0) w.x11 = static_cast<std::uint32_t>(x11);
+        out.push_back(std::move(w));
+    }
+    return true;
 }
 
-std::unique_ptr<KWinBackend> KWinBackend::open(std::string* error) {
+std::unique_ptr<KWinBackend> KWinBackend::open(std::string* error, const Identity& own) {
     auto s = Scripting::open(error);
     if (!s) return nullptr;
-    return std::unique_ptr<KWinBackend>(new KWinBackend(std::move(s)));
+    return std::unique_ptr<KWinBackend>(new KWinBackend(std::move(s), own));
 }
 
 Handle KWinBackend::handleFor(const std::string& id) {
-    const auto it = handles_.find(id);
-    if (it != handles_.end()) return it->second;
-    ids_.push_back(id);
-    const auto h = static_cast<Handle>(ids_.size());
-    handles_.emplace(id, h);
-    return h;
-}
-
-const std::string* KWinBackend::idOf(Handle window) const {
-    if (window == 0 || window > ids_.size()) return nullptr;
-    return &ids_[window - 1];
+    return handles_.handleOf(id);
 }
 
 bool KWinBackend::snapshot(std::vector<Window>& out) {
     out.clear();
     bool answered = false;
     scripting_->run(
-        kSnapshot, "{}",
-        [&](const json::Value& v) {
-            if (v.kind != json::Value::Kind::Array) return false;
-            for (const json::Value& item : v.items) {
-                Window w;
-                w.id = item.string("id");
-                if (w.id.empty()) continue;
-                w.caption = item.string("caption");
-                w.resourceClass = item.string("resourceClass");
-                w.minimized = item.flag("minimized");
-                w.hidden = item.flag("hidden");
-                w.shell = item.flag("shell");
-                w.frame = rectOf(item);
-                w.stacking = item.num("stacking");
-                const double x11 = item.num("x11");
-                if (x11 > 0 && x11 <= 4294967295.0) w.x11 = static_cast<std::uint32_t>(x11);
-                out.push_back(std::move(w));
-            }
+        kSnapshot, Json::object(),
+        [&](const Json& v) {
+            if (!windowsFrom(v, out)) return false;
             answered = true;
             return true;
         },
@@ -193,9 +192,9 @@ bool KWinBackend::snapshot(std::vector<Window>& out) {
 }
 
 const KWinBackend::Window* KWinBackend::lookUp(Handle window, std::vector<Window>& fresh) {
-    const std::string* id = idOf(window);
+    const std::string* id = handles_.idOf(window);
     if (!id) return nullptr;
-    const std::vector<Window>* from = current_;
+    const std::vector<Window>* from = snapshot_.current();
     if (!from) {
         snapshot(fresh);
         from = &fresh;
@@ -211,10 +210,9 @@ bool KWinBackend::enumerate(EnumCallback visit, std::intptr_t param) {
     std::vector<Handle> order;
     for (const Window& w : windows)
         order.push_back(handleFor(w.id));
-    current_ = &windows;
+    const auto held = snapshot_.hold(windows);
     for (Handle h : order)
         if (!visit(h, param)) break;
-    current_ = nullptr;
     return true;
 }
 
@@ -230,7 +228,7 @@ bool KWinBackend::className(Handle window, std::string& out) {
     std::vector<Window> fresh;
     const Window* w = lookUp(window, fresh);
     if (!w) return false;
-    out = classOf(w->resourceClass);
+    out = classOf(*w);
     return !out.empty();
 }
 
@@ -248,14 +246,14 @@ bool KWinBackend::visible(Handle window) {
 
 Handle KWinBackend::find(const char* className, const std::string& title) {
     std::vector<Window> fresh;
-    const std::vector<Window>* from = current_;
+    const std::vector<Window>* from = snapshot_.current();
     if (!from) {
         snapshot(fresh);
         from = &fresh;
     }
     for (const Window& w : *from) {
         if (w.caption != title) continue;
-        if (className && classOf(w.resourceClass) != className) continue;
+        if (className && classOf(w) != className) continue;
         return handleFor(w.id);
     }
     return 0;
@@ -270,23 +268,20 @@ bool KWinBackend::frame(Handle window, Rect& out) {
 }
 
 bool KWinBackend::moveResize(Handle window, int x, int y, int width, int height, bool) {
-    const std::string* id = idOf(window);
+    const std::string* id = handles_.idOf(window);
     if (!id) return false;
     // As on X11, there are no empty or negative frames; KWin keeps a frame at least as large
     // as its decoration, and the wait below then ends at its bound.
     width = std::max(width, 1);
     height = std::max(height, 1);
     const Rect want{x, y, farEdge(x, width), farEdge(y, height)};
-    const std::string input = "{\"id\": " + json::quote(*id) + ", \"x\": " + std::to_string(x) +
-                              ", \"y\": " + std::to_string(y) +
-                              ", \"width\": " + std::to_string(width) +
-                              ", \"height\": " + std::to_string(height) + "}";
+    const Json input = {{"id", *id}, {"x", x}, {"y", y}, {"width", width}, {"height", height}};
     bool found = false, answered = false;
     const bool settled = scripting_->run(
         std::string(kFindTarget) + kMoveResize, input,
-        [&](const json::Value& v) {
+        [&](const Json& v) {
             answered = true;
-            found = v.flag("found");
+            found = flagOf(v, "found");
             return !found || rectOf(v) == want;
         },
         settleTimeoutMs_);
@@ -295,13 +290,13 @@ bool KWinBackend::moveResize(Handle window, int x, int y, int width, int height,
 }
 
 bool KWinBackend::raise(Handle window) {
-    const std::string* id = idOf(window);
+    const std::string* id = handles_.idOf(window);
     if (!id) return false;
     bool found = false;
     scripting_->run(
-        std::string(kFindTarget) + kRaise, inputFor(*id),
-        [&](const json::Value& v) {
-            found = v.flag("found");
+        std::string(kFindTarget) + kRaise, Json{{"id", *id}},
+        [&](const Json& v) {
+            found = flagOf(v, "found");
             return true;
         },
         scriptTimeoutMs_);

@@ -3,13 +3,15 @@
 #pragma once
 
 #include "kwin_scripting.h"
+#include "winsys/handle_table.h"
+#include "winsys/identity.h"
+#include "winsys/snapshot.h"
 #include "winsys/winsys.h"
 #include "xwayland_names.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace winsys::kwin {
@@ -18,9 +20,10 @@ namespace winsys::kwin {
 // returns every window at once; a handle is a small number standing for KWin's window id.
 class KWinBackend final : public Backend {
 public:
-    // Finds KWin on the session bus. On failure returns null and, when error is given, a
-    // sentence saying why.
-    static std::unique_ptr<KWinBackend> open(std::string* error);
+    // Finds KWin on the session bus; own names the utility's own windows. On failure returns
+    // null and, when error is given, a sentence saying why.
+    static std::unique_ptr<KWinBackend> open(std::string* error,
+                                             const Identity& own = kOwnIdentity);
 
     bool enumerate(EnumCallback visit, std::intptr_t param) override;
     bool title(Handle window, std::string& out) override;
@@ -67,26 +70,29 @@ public:
     Handle handleFor(const std::string& id);
 
 private:
-    explicit KWinBackend(std::unique_ptr<Scripting> s) : scripting_(std::move(s)) {}
+    KWinBackend(std::unique_ptr<Scripting> s, const Identity& own)
+        : scripting_(std::move(s)), own_(own) {}
     const Window* lookUp(Handle window, std::vector<Window>& fresh);
-    const std::string* idOf(Handle window) const;
+    std::string classOf(const Window& w) const {
+        return std::string(own_.classOf(w.resourceClass));
+    }
 
     std::unique_ptr<Scripting> scripting_;
+    Identity own_;
     XWaylandNames xwayland_;
-    std::unordered_map<std::string, Handle> handles_;
-    std::vector<std::string> ids_; // ids_[handle - 1]
+    HandleTable<std::string> handles_;
     int scriptTimeoutMs_ = 2000;
     int settleTimeoutMs_ = 1000;
     std::uint64_t unsettled_ = 0;
-    // The snapshot the per-window operations answer from while an enumeration runs.
-    const std::vector<Window>* current_ = nullptr;
+    // What the per-window operations answer from while an enumeration runs.
+    Snapshot<std::vector<Window>> snapshot_;
 };
 
+// The windows of a snapshot script's answer, in the order KWin gave them; false when the
+// answer is no list.
+bool windowsFrom(const Json& answer, std::vector<KWinBackend::Window>& out);
 // What KWin shows instead of a duplicate caption ("title <2>", an invisible mark after it
 // for X11 windows) turned back into the caption each program set.
 void removeDuplicateMarks(std::vector<KWinBackend::Window>& windows);
-// The class the utility's own rules see: KWin's resource class, except that the utility's
-// own main window answers "THauptform" however KWin names it.
-std::string classOf(const std::string& resourceClass);
 
 } // namespace winsys::kwin

@@ -2,6 +2,8 @@
 // stop.
 #include "kwin_scripting.h"
 
+#include "text/utf8.h"
+
 #include <systemd/sd-bus.h>
 
 #include <atomic>
@@ -36,6 +38,67 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
+// What every script starts with. KWin 6 renamed the scripting API's window list and active
+// window (clientList() and activeClient in 5.27, windowList() and activeWindow in 6); the
+// script asks which it has by what exists, and windowList() and activate() stand for either.
+// answer() sends one value back to our object. JSON.stringify
+// writes a string holding a lone surrogate as it is (or, in newer engines, as an escape that
+// strict JSON readers refuse), so each lone surrogate becomes U+FFFD before it leaves KWin.
+// Written for KWin 5.27's engine (Qt 5.15) too: no lookbehind, no newer string methods.
+constexpr char kPrelude[] = R"js(
+var hasWindowList = typeof workspace.windowList === "function";
+function windowList() {
+    return hasWindowList ? workspace.windowList() : workspace.clientList();
+}
+function activate(w) {
+    if (hasWindowList)
+        workspace.activeWindow = w;
+    else
+        workspace.activeClient = w;
+}
+function wellFormed(key, value) {
+    if (typeof value !== "string" || !/[\uD800-\uDFFF]/.test(value)) return value;
+    var out = "";
+    for (var i = 0; i < value.length; ++i) {
+        var c = value.charCodeAt(i);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < value.length) {
+            var d = value.charCodeAt(i + 1);
+            if (d >= 0xDC00 && d <= 0xDFFF) {
+                out += value.charAt(i) + value.charAt(i + 1);
+                ++i;
+                continue;
+            }
+        }
+        out += c >= 0xD800 && c <= 0xDFFF ? "\uFFFD" : value.charAt(i);
+    }
+    return out;
+}
+function answer(value) {
+    callDBus(service, object, iface, "Answer", JSON.stringify({run: run, value: value}, wellFormed));
+}
+)js";
+
+// Each string as valid UTF-8, one U+FFFD per byte that is not, keys included.
+Json validStrings(const Json& value) {
+    if (value.is_string()) {
+        const auto& s = value.get_ref<const std::string&>();
+        return text::isUtf8(s) ? value : Json(text::toValidUtf8(s));
+    }
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const Json& item : value)
+            out.push_back(validStrings(item));
+        return out;
+    }
+    if (value.is_object()) {
+        Json out = Json::object();
+        for (const auto& [key, item] : value.items())
+            out[text::toValidUtf8(key)] = validStrings(item);
+        return out;
+    }
+    return value;
+}
+
 std::uint64_t nowUs() {
     using namespace std::chrono;
     return static_cast<std::uint64_t>(
@@ -43,6 +106,21 @@ std::uint64_t nowUs() {
 }
 
 } // namespace
+
+std::string asciiJson(const Json& value) {
+    return validStrings(value).dump(-1, ' ', true);
+}
+
+std::optional<Json> answerFor(std::string_view text, std::uint64_t run) {
+    Json answer = Json::parse(text, nullptr, false);
+    if (!answer.is_object()) return std::nullopt;
+    const auto number = answer.find("run");
+    const auto value = answer.find("value");
+    if (number == answer.end() || value == answer.end() || !number->is_number_unsigned() ||
+        number->get<std::uint64_t>() != run)
+        return std::nullopt;
+    return std::move(*value);
+}
 
 // What the bus calls back, with the Scripting object as user data.
 struct BusCallbacks {
@@ -148,11 +226,8 @@ int BusCallbacks::answer(sd_bus_message* m, void* userdata, sd_bus_error*) {
     const char* text = nullptr;
     if (sd_bus_message_read(m, "s", &text) < 0 || !text)
         return sd_bus_reply_method_errorf(m, SD_BUS_ERROR_INVALID_ARGS, "one string expected");
-    if (auto answer = json::parse(text); answer && self->each_ && !self->done_) {
-        const json::Value* run = answer->get("run");
-        const json::Value* value = answer->get("value");
-        if (run && value && run->kind == json::Value::Kind::Number &&
-            run->number == static_cast<double>(self->current_))
+    if (self->each_ && !self->done_) {
+        if (const auto value = answerFor(text, self->current_))
             self->done_ = (*self->each_)(*value);
     }
     return sd_bus_reply_method_return(m, "");
@@ -187,11 +262,9 @@ void Scripting::unload(const std::string& name) {
     sd_bus_flush(bus_);
 }
 
-bool Scripting::run(const std::string& body, const std::string& input,
-                    const std::function<bool(const json::Value&)>& each, int timeoutMs) {
+bool Scripting::run(const std::string& body, const Json& input,
+                    const std::function<bool(const Json&)>& each, int timeoutMs) {
     if (gone_ || !dispatch()) return false;
-    // The caller's input must be data, never code.
-    if (!json::parse(input)) return false;
 
     // Numbered across the process: KWin refuses a script whose name is still loaded, and
     // a stopped one stays loaded until KWin gets round to deleting it.
@@ -200,12 +273,13 @@ bool Scripting::run(const std::string& body, const std::string& input,
     const std::string name =
         "tolvarinsketta-" + std::to_string(getpid()) + "-" + std::to_string(number);
     const std::string file = runtimeDir_ + "/" + name + ".js";
-    const std::string source = "(function () {\n\"use strict\";\nvar input = " + input +
-                               ";\nfunction answer(value) {\n    callDBus(" +
-                               json::quote(service_) + ", " + json::quote(kObject) + ", " +
-                               json::quote(kInterface) +
-                               ", \"Answer\", JSON.stringify({run: " + std::to_string(number) +
-                               ", value: value}));\n}\n" + body + "\n})();\n";
+    // Everything from outside enters as one JSON value; only our fixed text is code.
+    const Json fixed = {{"service", service_}, {"object", kObject}, {"iface", kInterface}};
+    const std::string source = "(function () {\n\"use strict\";\nvar input = " + asciiJson(input) +
+                               ";\nvar fixed = " + asciiJson(fixed) +
+                               ";\nvar service = fixed.service, object = fixed.object, iface = "
+                               "fixed.iface, run = " +
+                               std::to_string(number) + ";\n" + kPrelude + body + "\n})();\n";
 
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;

@@ -1,18 +1,30 @@
 // kwin_scripting.h: runs generated scripts in KWin over the session bus and collects their answers.
 #pragma once
 
-#include "json.h"
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 struct sd_bus;
 struct sd_bus_message;
 struct sd_bus_slot;
 
 namespace winsys::kwin {
+
+using Json = nlohmann::json;
+
+// The JSON text of value in plain ASCII whatever its strings hold, so that it reads the same in
+// any script engine and any file encoding: every character beyond ASCII is escaped, and each
+// byte of a string that is not UTF-8 becomes U+FFFD.
+std::string asciiJson(const Json& value);
+// The value of one answer a script sent, {"run": N, "value": ...}, when it is for run; none
+// for text that is no such JSON.
+std::optional<Json> answerFor(std::string_view text, std::uint64_t run);
 
 // One session-bus connection to KWin, with an object of our own that KWin's scripts call
 // (callDBus) to answer. Answers are accepted only from the connection that owns
@@ -26,12 +38,14 @@ public:
     Scripting(const Scripting&) = delete;
     Scripting& operator=(const Scripting&) = delete;
 
-    // Runs one script made of fixed text: body sees `input` (a JSON text built by the caller
-    // from numbers and json::quote()d strings only) and calls answer(value) for each result.
-    // Every answer goes to `each`, which returns true once it has what it waited for.
-    // Returns false when KWin refused the script or no such answer came within timeoutMs.
-    bool run(const std::string& body, const std::string& input,
-             const std::function<bool(const json::Value&)>& each, int timeoutMs);
+    // Runs one script made of fixed text: body sees `input` (a JSON value, data and never code)
+    // and windowList() and activate(window), which speak KWin 5.27's scripting API or KWin 6's,
+    // whichever this KWin has; it calls answer(value) for each result; strings in an answer arrive
+    // as UTF-8, a lone surrogate as U+FFFD. Every answer goes to `each`, which returns true once it
+    // has what it waited for. Returns false when KWin refused the script or no such answer came
+    // within timeoutMs.
+    bool run(const std::string& body, const Json& input,
+             const std::function<bool(const Json&)>& each, int timeoutMs);
 
     // True once KWin has left the bus or the bus connection broke.
     bool gone() const { return gone_; }
@@ -67,7 +81,7 @@ private:
 
     // The run in progress: its number, and where its answers go.
     std::uint64_t current_ = 0;
-    const std::function<bool(const json::Value&)>* each_ = nullptr;
+    const std::function<bool(const Json&)>* each_ = nullptr;
     bool done_ = false;
 };
 

@@ -1,6 +1,8 @@
 // sway_backend.cpp: reads sway's tree into views and carries the operations out as commands.
 #include "sway_backend.h"
 
+#include "text/utf8.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -23,54 +25,23 @@ using Json = nlohmann::json;
 // left as it is, so its private-use characters stay characters.
 constexpr char32_t kByteBase = 0x10FF00;
 
-constexpr char kOwnAppId[] = "io.github.tolvarinsketta.Tolvarinsketta";
-
-// The length of the valid UTF-8 sequence at text[i], or 0 for an invalid byte there.
-std::size_t validSequence(const std::string& text, std::size_t i) {
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char b = at(i);
-    if (b < 0x80) return 1;
-    std::size_t n = 0;
-    char32_t cp = 0, min = 0;
-    if ((b & 0xE0) == 0xC0) {
-        n = 2, cp = b & 0x1F, min = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-        n = 3, cp = b & 0x0F, min = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-        n = 4, cp = b & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + n > text.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((at(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (at(i + k) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
-}
-
 // True when it had to carry bytes through (and out holds the carried text).
 bool carryBytes(const std::string& text, std::string& out) {
     std::size_t i = 0;
     while (i < text.size()) {
-        const std::size_t n = validSequence(text, i);
+        const std::size_t n = text::sequenceAt(text, i);
         if (n == 0) break;
         i += n;
     }
     if (i == text.size()) return false;
     out.assign(text, 0, i);
     while (i < text.size()) {
-        if (const std::size_t n = validSequence(text, i)) {
+        if (const std::size_t n = text::sequenceAt(text, i)) {
             out.append(text, i, n);
             i += n;
             continue;
         }
-        const char32_t cp = kByteBase + static_cast<unsigned char>(text[i++]);
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        text::append(out, kByteBase + static_cast<unsigned char>(text[i++]));
     }
     return true;
 }
@@ -124,7 +95,7 @@ bool isView(const Json& node) {
     return node.is_object() && node.contains("shell");
 }
 
-View viewFrom(const Json& node, bool floating) {
+View viewFrom(const Json& node, bool floating, const Identity& own) {
     View v;
     v.conId = integer(node, "id");
     v.pid = integer(node, "pid");
@@ -132,7 +103,7 @@ View viewFrom(const Json& node, bool floating) {
     v.hasClass = text(node, "app_id", v.className);
     // Qt gives the utility's Wayland windows its desktop file's name as their app_id; the
     // list knows its own main window by the class the form has on every platform.
-    if (v.hasClass && v.className == kOwnAppId) v.className = "THauptform";
+    if (v.hasClass) v.className = own.classOf(v.className);
     if (!v.hasClass) {
         const auto props = node.find("window_properties");
         if (props != node.end() && props->is_object())
@@ -174,23 +145,23 @@ std::vector<const Json*> inFocusOrder(const Json& node, const char* kind) {
     return out;
 }
 
-void collectTiled(const Json& node, bool floating, std::vector<View>& out) {
+void collectTiled(const Json& node, bool floating, const Identity& own, std::vector<View>& out) {
     if (isView(node)) {
-        out.push_back(viewFrom(node, floating));
+        out.push_back(viewFrom(node, floating, own));
         return;
     }
     for (const Json* child : inFocusOrder(node, "nodes"))
-        collectTiled(*child, floating, out);
+        collectTiled(*child, floating, own, out);
 }
 
-void collectWorkspace(const Json& workspace, std::vector<View>& out) {
+void collectWorkspace(const Json& workspace, const Identity& own, std::vector<View>& out) {
     const std::size_t first = out.size();
     // Floating windows are drawn in list order, so the last one is on top.
     const Json& floating = children(workspace, "floating_nodes");
     for (auto it = floating.rbegin(); it != floating.rend(); ++it)
-        collectTiled(*it, true, out);
+        collectTiled(*it, true, own, out);
     for (const Json* child : inFocusOrder(workspace, "nodes"))
-        collectTiled(*child, false, out);
+        collectTiled(*child, false, own, out);
     // A fullscreen view covers everything else on its workspace.
     std::stable_partition(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
                           [](const View& v) { return v.fullscreen; });
@@ -198,7 +169,7 @@ void collectWorkspace(const Json& workspace, std::vector<View>& out) {
 
 } // namespace
 
-bool parseTree(const std::string& json, std::vector<View>& out) {
+bool parseTree(const std::string& json, std::vector<View>& out, const Identity& own) {
     out.clear();
     std::string carried;
     const bool carriedBytes = carryBytes(json, carried);
@@ -223,7 +194,7 @@ bool parseTree(const std::string& json, std::vector<View>& out) {
     }
     for (const auto* group : {&shown, &hidden, &scratchpad})
         for (const Json* workspace : *group)
-            collectWorkspace(*workspace, out);
+            collectWorkspace(*workspace, own, out);
     if (carriedBytes) {
         for (View& v : out) {
             restoreBytes(v.title);
@@ -233,17 +204,18 @@ bool parseTree(const std::string& json, std::vector<View>& out) {
     return true;
 }
 
-std::unique_ptr<SwayBackend> SwayBackend::open(std::string* error) {
+std::unique_ptr<SwayBackend> SwayBackend::open(std::string* error, const Identity& own) {
     const char* path = std::getenv("SWAYSOCK");
     if (!path || !*path) {
         if (error) *error = "SWAYSOCK is not set, so this is no sway session.";
         return nullptr;
     }
-    return openAt(path, error);
+    return openAt(path, error, own);
 }
 
-std::unique_ptr<SwayBackend> SwayBackend::openAt(const std::string& path, std::string* error) {
-    std::unique_ptr<SwayBackend> b(new SwayBackend());
+std::unique_ptr<SwayBackend> SwayBackend::openAt(const std::string& path, std::string* error,
+                                                 const Identity& own) {
+    std::unique_ptr<SwayBackend> b(new SwayBackend(own));
     if (!b->ipc_.connect(path, error)) return nullptr;
     std::string reply;
     if (!b->ipc_.call(Message::GetVersion, "", reply, b->ipcTimeoutMs_) ||
@@ -255,17 +227,12 @@ std::unique_ptr<SwayBackend> SwayBackend::openAt(const std::string& path, std::s
 }
 
 Handle SwayBackend::handleOf(std::int64_t conId) {
-    if (conId <= 0) return 0;
-    const auto [it, made] = handles_.try_emplace(conId, 0);
-    if (made) {
-        conIds_.push_back(conId);
-        it->second = static_cast<Handle>(conIds_.size());
-    }
-    return it->second;
+    return conId > 0 ? handles_.handleOf(conId) : 0;
 }
 
 std::int64_t SwayBackend::conIdOf(Handle window) const {
-    return window >= 1 && window <= conIds_.size() ? conIds_[window - 1] : 0;
+    const std::int64_t* conId = handles_.idOf(window);
+    return conId ? *conId : 0;
 }
 
 bool SwayBackend::readTree(std::vector<View>& out) {
@@ -278,13 +245,13 @@ bool SwayBackend::readTree(std::vector<View>& out) {
         if (!ipc_.connected() && !ipc_.connect(ipc_.path(), nullptr)) broken_ = true;
         return false;
     }
-    return parseTree(reply, out);
+    return parseTree(reply, out, own_);
 }
 
 bool SwayBackend::viewOf(Handle window, View& out, bool fresh) {
-    if (snapshot_ && !fresh) {
-        const auto it = snapshot_->find(window);
-        if (it == snapshot_->end()) return false;
+    if (const auto* snapshot = snapshot_.current(); snapshot && !fresh) {
+        const auto it = snapshot->find(window);
+        if (it == snapshot->end()) return false;
         out = it->second;
         return true;
     }
@@ -312,14 +279,7 @@ bool SwayBackend::enumerate(EnumCallback visit, std::intptr_t param) {
         if (h == 0 || !snapshot.emplace(h, v).second) continue;
         order.push_back(h);
     }
-    // The snapshot holds while the callback runs, also if it throws; a nested enumeration
-    // takes its own.
-    struct Restore {
-        const std::unordered_map<Handle, View>*& slot;
-        const std::unordered_map<Handle, View>* old;
-        ~Restore() { slot = old; }
-    } restore{snapshot_, snapshot_};
-    snapshot_ = &snapshot;
+    const auto held = snapshot_.hold(snapshot);
     for (Handle h : order)
         if (visit(h, param) == 0) break;
     return true;

@@ -9,7 +9,10 @@
 // ever goes into one.
 #pragma once
 
-#include "winsys/sway/sway_ipc.h"
+#include "winsys/handle_table.h"
+#include "winsys/i3ipc/i3ipc.h"
+#include "winsys/identity.h"
+#include "winsys/snapshot.h"
 #include "winsys/winsys.h"
 
 #include <cstdint>
@@ -19,6 +22,10 @@
 #include <vector>
 
 namespace winsys::sway {
+
+// The transport is i3's and sway's alike.
+using i3ipc::Ipc;
+using i3ipc::Message;
 
 // One view as get_tree shows it.
 struct View {
@@ -35,16 +42,19 @@ struct View {
     Rect frame; // rect widened upwards by the title bar (deco_rect's height)
 };
 
-// The views of a get_tree reply in enumeration order; false for a reply that is no tree.
-bool parseTree(const std::string& json, std::vector<View>& out);
+// The views of a get_tree reply in enumeration order, the utility's own app id reported as
+// its class; false for a reply that is no tree.
+bool parseTree(const std::string& json, std::vector<View>& out, const Identity& own = kOwnIdentity);
 
 class SwayBackend final : public Backend {
 public:
-    // Connects to $SWAYSOCK. On failure returns null and, when error is given, a sentence
-    // saying why.
-    static std::unique_ptr<SwayBackend> open(std::string* error);
+    // Connects to $SWAYSOCK; own names the utility's own windows. On failure returns null
+    // and, when error is given, a sentence saying why.
+    static std::unique_ptr<SwayBackend> open(std::string* error,
+                                             const Identity& own = kOwnIdentity);
     // Connects to the IPC socket at path.
-    static std::unique_ptr<SwayBackend> openAt(const std::string& path, std::string* error);
+    static std::unique_ptr<SwayBackend> openAt(const std::string& path, std::string* error,
+                                               const Identity& own = kOwnIdentity);
 
     bool enumerate(EnumCallback visit, std::intptr_t param) override;
     bool title(Handle window, std::string& out) override;
@@ -79,7 +89,7 @@ public:
     std::uint64_t unsettled() const { return settleGiveUps_; }
 
 private:
-    SwayBackend() = default;
+    explicit SwayBackend(const Identity& own) : own_(own) {}
     // One get_tree; false when sway did not answer with a tree.
     bool readTree(std::vector<View>& out);
     // The window's view, from the running enumeration's snapshot or else (and always when
@@ -90,14 +100,14 @@ private:
     template <class Done> bool settle(Handle window, Done done);
 
     Ipc ipc_;
+    Identity own_;
     bool broken_ = false;
     int ipcTimeoutMs_ = 2000;
     int settleTimeoutMs_ = 1000;
     int settleQuietMs_ = 100;
     std::uint64_t settleGiveUps_ = 0;
-    std::unordered_map<std::int64_t, Handle> handles_;
-    std::vector<std::int64_t> conIds_; // conIds_[handle - 1]
-    const std::unordered_map<Handle, View>* snapshot_ = nullptr;
+    HandleTable<std::int64_t> handles_;
+    Snapshot<std::unordered_map<Handle, View>> snapshot_;
 };
 
 } // namespace winsys::sway

@@ -1,8 +1,8 @@
 // win32_backend.cpp: the nine operations over user32, UTF-16 at its boundary and WTF-8 inside.
 #include "win32_backend.h"
 
+#include "text/wtf8.h"
 #include "visible_frame.h"
-#include "wtf8.h"
 
 #include <windows.h>
 
@@ -113,7 +113,7 @@ bool Win32Backend::enumerate(EnumCallback visit, std::intptr_t param) {
 bool Win32Backend::title(Handle window, std::string& out) {
     std::wstring text;
     if (!windowText(toHwnd(window), text)) return false;
-    out = wtf8FromUtf16(view(text));
+    out = text::wtf8FromUtf16(view(text));
     return true;
 }
 
@@ -121,7 +121,8 @@ bool Win32Backend::className(Handle window, std::string& out) {
     wchar_t buffer[257]; // class names hold at most 256 characters
     const int n = ::GetClassNameW(toHwnd(window), buffer, 257);
     if (n <= 0) return false;
-    out = wtf8FromUtf16({reinterpret_cast<const char16_t*>(buffer), static_cast<std::size_t>(n)});
+    out = text::wtf8FromUtf16(
+        {reinterpret_cast<const char16_t*>(buffer), static_cast<std::size_t>(n)});
     return true;
 }
 
@@ -137,11 +138,11 @@ bool Win32Backend::visible(Handle window) {
 // wine it misses titles of a million characters. The same search, exact, in the same order.
 Handle Win32Backend::find(const char* className, const std::string& title) {
     // Bytes that are no WTF-8 are no Windows text: no window has that title or class.
-    const auto wantTitle = utf16FromWtf8(title);
+    const auto wantTitle = text::utf16FromWtf8(title);
     if (!wantTitle || wantTitle->empty()) return 0;
     std::optional<std::u16string> wantClass;
     if (className) {
-        wantClass = utf16FromWtf8(className);
+        wantClass = text::utf16FromWtf8(className);
         if (!wantClass || wantClass->empty()) return 0;
     }
     struct Search {

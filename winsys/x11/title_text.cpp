@@ -2,32 +2,11 @@
 // title_text.cpp: title properties' bytes (UTF8_STRING, STRING, COMPOUND_TEXT) as UTF-8.
 #include "title_text.h"
 
-#include <cstdint>
+#include "text/utf8.h"
 
 namespace winsys::x11 {
 
 namespace {
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-std::string fromLatin1(std::string_view in) {
-    std::string out;
-    out.reserve(in.size());
-    for (unsigned char ch : in)
-        appendUtf8(out, ch);
-    return out;
-}
 
 // Text in character sets other than Latin-1 and UTF-8 shows as U+FFFD per byte, which is
 // readable enough for a list and never produces invalid UTF-8.
@@ -53,9 +32,9 @@ std::string fromCompoundText(std::string_view in) {
         if (set == Set::Utf8 || ch < 0x80)
             out += static_cast<char>(ch);
         else if (set == Set::Latin1)
-            appendUtf8(out, ch);
+            text::append(out, ch);
         else
-            appendUtf8(out, 0xFFFD);
+            text::append(out, U'\uFFFD');
         ++i;
     }
     return out;
@@ -64,16 +43,16 @@ std::string fromCompoundText(std::string_view in) {
 } // namespace
 
 std::string titleFrom(std::string_view bytes, TitleEncoding encoding) {
-    const std::string_view text = bytes.substr(0, bytes.find('\0'));
+    const std::string_view title = bytes.substr(0, bytes.find('\0'));
     switch (encoding) {
     case TitleEncoding::Utf8:
-        return std::string(text);
+        return std::string(title);
     case TitleEncoding::CompoundText:
-        return fromCompoundText(text);
+        return fromCompoundText(title);
     case TitleEncoding::Latin1:
         break;
     }
-    return fromLatin1(text);
+    return text::fromLatin1(title);
 }
 
 } // namespace winsys::x11

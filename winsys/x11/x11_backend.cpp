@@ -237,9 +237,9 @@ std::vector<X11Backend::Facts> X11Backend::readFacts(const std::vector<Handle>& 
 }
 
 X11Backend::Facts X11Backend::factsFor(Handle window) {
-    if (snapshot_) {
-        auto it = snapshot_->find(window);
-        if (it != snapshot_->end()) return it->second;
+    if (const auto* snapshot = snapshot_.current()) {
+        auto it = snapshot->find(window);
+        if (it != snapshot->end()) return it->second;
     }
     if (broken() || window == 0) return Facts{};
     drainEvents();
@@ -256,14 +256,7 @@ bool X11Backend::enumerate(EnumCallback visit, std::intptr_t param) {
     for (std::size_t i = 0; i < listing.windows.size(); ++i)
         snapshot.emplace(listing.windows[i], std::move(listing.facts[i]));
 
-    // The snapshot holds while the callback runs, also if it throws; a nested
-    // enumeration takes its own.
-    struct Restore {
-        const std::unordered_map<Handle, Facts>*& slot;
-        const std::unordered_map<Handle, Facts>* old;
-        ~Restore() { slot = old; }
-    } restore{snapshot_, snapshot_};
-    snapshot_ = &snapshot;
+    const auto held = snapshot_.hold(snapshot);
     for (Handle w : listing.windows)
         if (visit(w, param) == 0) break;
     return true;

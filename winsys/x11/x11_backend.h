@@ -1,6 +1,7 @@
 // x11_backend.h: the window operations on a real X server, over an own xcb connection.
 #pragma once
 
+#include "winsys/snapshot.h"
 #include "winsys/winsys.h"
 
 #include <cstdint>
@@ -45,6 +46,9 @@ public:
     int fileDescriptor() const;
     // The root window of the default screen.
     Handle root() const { return root_; }
+    // A text property of the root window (a window manager's socket path, say), read afresh;
+    // false when the root has none.
+    bool rootText(const char* property, std::string& out);
     // How long, at most, MoveWindow and BringWindowToTop wait for the window manager
     // to carry out the request (milliseconds), and how long a silence from the server
     // ends that wait early. Zero sends and returns at once.
@@ -132,7 +136,7 @@ private:
     } atoms_{};
 
     // The snapshot the per-window operations answer from while an enumeration runs.
-    const std::unordered_map<Handle, Facts>* snapshot_ = nullptr;
+    Snapshot<std::unordered_map<Handle, Facts>> snapshot_;
 };
 
 } // namespace winsys::x11

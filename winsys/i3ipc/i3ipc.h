@@ -1,12 +1,14 @@
-// sway_ipc.h: one connection to sway's IPC socket: framed requests and replies with a deadline.
+// i3ipc.h: one connection to the IPC socket of i3 or sway: framed requests and replies with a
+// deadline.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-namespace winsys::sway {
+namespace winsys::i3ipc {
 
-// The message types of sway's IPC this backend uses.
+// The message types i3 and sway both answer. sway's own types (100 and up) are left out: i3
+// never answers them, and a request without an answer costs its whole deadline.
 enum class Message : std::uint32_t { RunCommand = 0, GetTree = 4, GetVersion = 7 };
 
 class Ipc {
@@ -35,4 +37,4 @@ private:
     std::uint64_t roundTrips_ = 0;
 };
 
-} // namespace winsys::sway
+} // namespace winsys::i3ipc

@@ -1,5 +1,5 @@
-// sway_ipc.cpp: the i3-ipc framing ("i3-ipc", u32 length, u32 type, payload) over a Unix socket.
-#include "sway_ipc.h"
+// i3ipc.cpp: the i3-ipc framing ("i3-ipc", u32 length, u32 type, payload) over a Unix socket.
+#include "i3ipc.h"
 
 #include <cerrno>
 #include <chrono>
@@ -10,12 +10,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace winsys::sway {
+namespace winsys::i3ipc {
 
 namespace {
 constexpr char kMagic[] = {'i', '3', '-', 'i', 'p', 'c'};
 constexpr std::size_t kHeader = sizeof kMagic + 8;
-// A tree of thousands of windows is a few megabytes; anything far beyond is no reply of sway's.
+// A tree of thousands of windows is a few megabytes; anything far beyond is no reply of
+// a window manager's.
 constexpr std::uint32_t kMaxReply = 256u << 20;
 
 using Clock = std::chrono::steady_clock;
@@ -61,7 +62,7 @@ bool readAll(int fd, char* data, std::size_t size, Clock::time_point deadline) {
             data += n;
             size -= static_cast<std::size_t>(n);
         } else if (n == 0) {
-            return false; // sway closed the connection
+            return false; // the window manager closed the connection
         } else if (errno == EINTR) {
             continue;
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -89,18 +90,20 @@ bool Ipc::connect(const std::string& path, std::string* error) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof address.sun_path) {
-        if (error) *error = "The sway IPC socket path is empty or too long.";
+        if (error) *error = "The IPC socket path is empty or too long.";
         return false;
     }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
-        if (error) *error = std::string("No socket for sway's IPC: ") + std::strerror(errno) + ".";
+        if (error)
+            *error = std::string("No socket for the window manager's IPC: ") +
+                     std::strerror(errno) + ".";
         return false;
     }
     // A local connect completes at once or fails at once; it does not block.
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        if (error) *error = "sway does not answer on " + path + ": " + std::strerror(errno) + ".";
+        if (error) *error = "Nothing answers on " + path + ": " + std::strerror(errno) + ".";
         ::close(fd);
         return false;
     }
@@ -143,4 +146,4 @@ bool Ipc::call(Message type, const std::string& payload, std::string& reply, int
     return true;
 }
 
-} // namespace winsys::sway
+} // namespace winsys::i3ipc

@@ -1,4 +1,5 @@
-// wtf8.h: lossless conversion between UTF-16 window texts and the utility's 8-bit texts.
+// SPDX-License-Identifier: MIT
+// wtf8.h: lossless conversion between UTF-16 texts (Windows titles) and the utility's 8-bit texts.
 //
 // Windows texts are sequences of 16-bit units that need not be valid UTF-16 (a title may hold
 // an unpaired surrogate). WTF-8 encodes such a sequence like UTF-8 and an unpaired surrogate
@@ -10,13 +11,13 @@
 #include <string>
 #include <string_view>
 
-namespace winsys::win32 {
+namespace text {
 
 // The WTF-8 form of a sequence of UTF-16 units; valid UTF-16 gives plain UTF-8.
-std::string wtf8FromUtf16(std::u16string_view text);
+std::string wtf8FromUtf16(std::u16string_view units);
 // The UTF-16 units a WTF-8 text stands for, or nullopt for bytes that are not WTF-8 (invalid
 // or overlong sequences, code points past U+10FFFF, or a surrogate pair written as two
 // three-byte sequences): no Windows text has such a form, so none can match it.
-std::optional<std::u16string> utf16FromWtf8(std::string_view text);
+std::optional<std::u16string> utf16FromWtf8(std::string_view bytes);
 
-} // namespace winsys::win32
+} // namespace text

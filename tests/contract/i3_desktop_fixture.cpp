@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+// i3_desktop_fixture.cpp: the contract suite's windows under i3, made by testclient and placed
+// by i3's own commands over a connection of the fixture's own, never through the backend.
+//
+// Runs inside tools/xdesktop i3. Every window is made floating at the frame asked for (a tiled
+// window's frame is the layout's); frames and stacking are read back from the X server.
+#include "contract.h"
+#include "tests/support/escape.h"
+#include "tests/support/i3_desktop.h"
+#include "tests/support/x11_client.h"
+
+#include "winsys/i3/i3_backend.h"
+
+#include <stdexcept>
+
+namespace {
+
+using winsys::Handle;
+using winsys::Rect;
+
+class I3ContractDesktop final : public contract::ContractDesktop {
+public:
+    std::string name() const override { return "i3"; }
+
+    std::unique_ptr<winsys::Backend> install() override {
+        std::string error;
+        auto backend = winsys::i3::I3Backend::open(&error);
+        if (!backend) throw std::runtime_error(error);
+        // Patient with a window manager slowed down by tests running beside these.
+        backend->x11().setSettleTimeout(10000, 1500);
+        backend->setIpcTimeout(10000);
+        return backend;
+    }
+
+    Handle make(const contract::WindowWanted& wanted) override {
+        const Handle window =
+            client_.create("name=" + testsupport::escape(wanted.title) +
+                           " instance=contract class=" + testsupport::escape(wanted.className) +
+                           " x=" + std::to_string(wanted.frame.Left) +
+                           " y=" + std::to_string(wanted.frame.Top) + " w=300 h=200");
+        client_.settle();
+        i3_.place(window, wanted.frame);
+        return window;
+    }
+
+    void minimise(Handle) override {} // i3 cannot minimise; differs() says so
+    void hide(Handle w) override {
+        client_.ok("unmap " + std::to_string(w));
+        client_.settle();
+    }
+    void destroy(Handle w) override {
+        client_.send("destroy " + std::to_string(w));
+        client_.ok("sync");
+        i3_.waitUntilGone(w);
+    }
+    void raiseByHand(Handle w) override { i3_.raise(w); }
+    std::optional<Rect> frameByHand(Handle w) override { return server_.outer(w); }
+
+    std::optional<std::string> differs(contract::Difference d) const override {
+        using contract::Difference;
+        switch (d) {
+        case Difference::HiddenUnlisted:
+            return "i3 takes a withdrawn window off its client list";
+        case Difference::NoMinimise:
+            return "i3 has no minimising; the scratchpad and workspaces not shown hide instead";
+        case Difference::SnapshotDuringEnumeration:
+            return "one refresh reads every window's facts in one batch, before the callbacks";
+        default:
+            return std::nullopt;
+        }
+    }
+
+private:
+    x11test::Client client_;
+    x11test::Server server_;
+    i3test::I3Desktop i3_;
+};
+
+} // namespace
+
+std::unique_ptr<contract::ContractDesktop> makeContractDesktop() {
+    return std::make_unique<I3ContractDesktop>();
+}

@@ -1,0 +1,494 @@
+// SPDX-License-Identifier: MIT
+// i3_tests.cpp: what the i3 backend adds to the X11 one, checked under a real i3: tiled windows
+// take exact outer frames, hostile titles reach no command, i3 quitting leaves the operations to
+// the X server; and how it reads i3's tree.
+#include "tests/support/escape.h"
+#include "tests/support/i3_desktop.h"
+#include "tests/support/winsys_probe.h"
+#include "tests/support/x11_client.h"
+
+#include "winsys/i3/i3_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+#include <xcb/xcb.h>
+
+using testsupport::enumerated;
+using winsys::Handle;
+using winsys::Rect;
+using winsys::i3::Con;
+
+namespace {
+
+// --- reading the tree ------------------------------------------------------------------------
+
+std::string windowNode(std::int64_t con, std::int64_t window, const char* floating,
+                       const std::string& extra = "") {
+    return R"({"id":)" + std::to_string(con) + R"(,"type":"con","window":)" +
+           std::to_string(window) + R"(,"floating":")" + floating +
+           R"(","rect":{"x":100,"y":150,"width":600,"height":400},"nodes":[],"floating_nodes":[])" +
+           extra + "}";
+}
+
+std::string treeWith(const std::string& tiled, const std::string& floating) {
+    return R"({"id":1,"type":"root","window":null,"nodes":[{"id":2,"type":"output","nodes":[)"
+           R"({"id":3,"type":"workspace","nodes":[)" +
+           tiled + R"(],"floating_nodes":[)" + floating + "]}]}]}";
+}
+
+std::string nested(int depth) {
+    std::string open, close;
+    for (int i = 0; i < depth; ++i) {
+        open += R"({"id":9,"type":"con","nodes":[)";
+        close += "]}";
+    }
+    return treeWith(open + windowNode(5, 77, "auto_off") + close, "");
+}
+
+struct TreeCase {
+    const char* what;
+    std::string json;
+    bool isTree;
+    std::vector<Con> expected;
+};
+
+class I3Tree : public ::testing::TestWithParam<TreeCase> {};
+
+TEST_P(I3Tree, FindsEveryWindowsConAndItsFrameAndRefusesWhatIsNoTree) {
+    const TreeCase& c = GetParam();
+    std::vector<Con> got{{1, 1, false, {}}};
+    EXPECT_EQ(winsys::i3::parseTree(c.json, got), c.isTree);
+    ASSERT_EQ(got.size(), c.expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].conId, c.expected[i].conId) << i;
+        EXPECT_EQ(got[i].window, c.expected[i].window) << i;
+        EXPECT_EQ(got[i].floating, c.expected[i].floating) << i;
+        EXPECT_EQ(got[i].frame, c.expected[i].frame) << i;
+    }
+}
+
+const Rect kFrame{100, 150, 700, 550};
+
+INSTANTIATE_TEST_SUITE_P(
+    I3Tree, I3Tree,
+    ::testing::Values(
+        TreeCase{"TiledAndFloating",
+                 treeWith(windowNode(10, 0x600001, "auto_off"),
+                          R"({"id":11,"type":"floating_con","window":null,"nodes":[)" +
+                              windowNode(12, 0x600002, "user_on") + "]}"),
+                 true,
+                 {{10, 0x600001, false, kFrame}, {12, 0x600002, true, kFrame}}},
+        // Classes are the programs' bytes; only ids and rectangles are read.
+        TreeCase{"ClassBytesThatAreNoUtf8",
+                 treeWith(windowNode(10, 42, "auto_off",
+                                     ",\"window_properties\":{\"class\":\"C\xFF\xC3\"}"),
+                          ""),
+                 true,
+                 {{10, 42, false, kFrame}}},
+        TreeCase{"WindowIdsNoX11WindowHas",
+                 treeWith(windowNode(10, 0x100000000, "auto_off") + "," +
+                              windowNode(11, -5, "auto_off") + "," + windowNode(0, 9, "auto_off"),
+                          ""),
+                 true,
+                 {}},
+        TreeCase{"DeepButPlausible", nested(40), true, {{5, 77, false, kFrame}}},
+        TreeCase{"NestedBeyondAnyTree", nested(2000), false, {}},
+        TreeCase{"NoRoot", R"({"id":1,"type":"con","nodes":[]})", false, {}},
+        TreeCase{"NotJson", "[{\"success\":tr", false, {}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// --- under i3 ----------------------------------------------------------------------------------
+
+bool listed(Handle w) {
+    const auto all = enumerated();
+    return std::find(all.begin(), all.end(), w) != all.end();
+}
+
+Rect frameOf(Handle w) {
+    Rect r{-1, -1, -1, -1};
+    EXPECT_TRUE(winsys::GetWindowRect(w, &r));
+    return r;
+}
+
+// The process of the i3 that manages the display (the root's I3_PID), or 0.
+pid_t i3Pid() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    pid_t pid = 0;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const char name[] = "I3_PID";
+    auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+    if (a && a->atom != XCB_ATOM_NONE) {
+        auto* p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, a->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        if (p && xcb_get_property_value_length(p) == 4)
+            pid = static_cast<pid_t>(*static_cast<const std::uint32_t*>(xcb_get_property_value(p)));
+        std::free(p);
+    }
+    std::free(a);
+    xcb_disconnect(c);
+    return pid;
+}
+
+Rect sized(const Rect& at, int width, int height) {
+    return {at.Left, at.Top, at.Left + width, at.Top + height};
+}
+
+class I3 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string error;
+        auto backend = winsys::i3::I3Backend::open(&error);
+        ASSERT_TRUE(backend) << error;
+        backend->setIpcTimeout(10000);
+        backend->x11().setSettleTimeout(10000, 1500);
+        winsys::install(std::move(backend));
+    }
+    static void TearDownTestSuite() { winsys::install(nullptr); }
+
+    Handle make(const std::string& title) {
+        const Handle w = client.create("name=" + testsupport::escape(title) +
+                                       " instance=i3test class=I3Test w=300 h=200");
+        client.settle();
+        EXPECT_NE(i3.conOf(w), 0) << "i3 manages the window";
+        return w;
+    }
+
+    x11test::Client client;
+    x11test::Server server;
+    i3test::I3Desktop i3;
+};
+
+TEST_F(I3, ATiledWindowShowsItsOuterFrameAndTakesTheSizeAskedForWithItsTopLeftKept) {
+    const Handle left = make("Tiled left");
+    const Handle right = make("Tiled right");
+    int width = 640, height = 480;
+    for (Handle w : {left, right}) {
+        SCOPED_TRACE(w);
+        ASSERT_FALSE(i3.floating(w)) << "i3 tiles a new window";
+        const Rect shown = frameOf(w);
+        EXPECT_EQ(shown, server.outer(w)) << "the frame window, title bar and borders included";
+        EXPECT_TRUE(winsys::MoveWindow(w, shown.Left, shown.Top, width, height, true));
+        EXPECT_EQ(frameOf(w), sized(shown, width, height));
+        EXPECT_EQ(server.outer(w), sized(shown, width, height)) << "as the X server has it";
+        EXPECT_TRUE(i3.floating(w)) << "a resized tiled window floats";
+        width -= 117, height -= 61;
+    }
+    // Once floating, it moves and sizes as asked, off the screen's edge too.
+    for (const Rect target : {Rect{-40, -30, 560, 370}, Rect{333, 211, 590, 384}}) {
+        EXPECT_TRUE(winsys::MoveWindow(left, target.Left, target.Top, winsys::widthOf(target),
+                                       winsys::heightOf(target), true));
+        EXPECT_EQ(frameOf(left), target);
+        EXPECT_EQ(server.outer(left), target);
+    }
+}
+
+TEST_F(I3, RaisingFocusesAndPutsAFloatingWindowOnTop) {
+    const Handle a = make("Raise a");
+    const Handle b = make("Raise b");
+    i3.place(a, {100, 100, 500, 400});
+    i3.place(b, {150, 150, 550, 450});
+    for (Handle w : {a, b, a}) {
+        EXPECT_TRUE(winsys::BringWindowToTop(w));
+        EXPECT_EQ(server.orderTopFirst({a, b}).front(), w) << "as the server stacks them";
+        const auto order = enumerated();
+        EXPECT_LT(std::find(order.begin(), order.end(), w) - order.begin(),
+                  std::find(order.begin(), order.end(), w == a ? b : a) - order.begin())
+            << "as the list has them";
+    }
+}
+
+TEST_F(I3, HostileTitlesReachNoCommand) {
+    const std::string marker = "/tmp/i3-hostile-" + std::to_string(::getpid());
+    std::filesystem::remove(marker);
+    const std::string titles[] = {
+        "quote \" and ' and \\",
+        "] kill; [",
+        "\"]; exec touch " + marker + "; [\"",
+        "line\n[class=\".*\"] kill",
+        "$(touch " + marker + "); exit",
+        ";exit",
+        "[con_id=1] kill",
+    };
+    std::vector<Handle> made;
+    int x = 40;
+    for (const std::string& title : titles) {
+        SCOPED_TRACE(title);
+        const Handle w = make(title);
+        made.push_back(w);
+        EXPECT_EQ(winsys::FindWindowA(nullptr, title.c_str()), w);
+        const Rect target{x, 90, x + 420, 90 + 310};
+        EXPECT_TRUE(winsys::MoveWindow(w, target.Left, target.Top, 420, 310, true));
+        EXPECT_EQ(frameOf(w), target);
+        EXPECT_TRUE(winsys::BringWindowToTop(w));
+        x += 37;
+    }
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "a title was run as a command";
+    EXPECT_TRUE(i3.answers()) << "i3 was told to exit";
+    for (Handle w : made) {
+        EXPECT_TRUE(listed(w)) << w << " was killed";
+        EXPECT_NE(i3.conOf(w), 0) << w;
+    }
+}
+
+TEST_F(I3, AStoppedI3LeavesTheListAnsweringAndIsAskedAgainOnceItGoesOn) {
+    const Handle w = make("Patient");
+    auto& backend = dynamic_cast<winsys::i3::I3Backend&>(*winsys::installed());
+    const pid_t pid = i3Pid();
+    ASSERT_GT(pid, 0);
+    backend.setIpcTimeout(300);
+    backend.x11().setSettleTimeout(1000, 200);
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    EXPECT_TRUE(listed(w)) << "the list asks the X server alone";
+    EXPECT_EQ(winsys::FindWindowA(nullptr, "Patient"), w);
+    // Each comes back, bounded, to the X server's answer; that they do is the check (a
+    // freeze ends the test program).
+    Rect r;
+    winsys::GetWindowRect(w, &r);
+    winsys::MoveWindow(w, 10, 10, 300, 200, true);
+    winsys::BringWindowToTop(w);
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    backend.setIpcTimeout(10000);
+    backend.x11().setSettleTimeout(10000, 1500);
+
+    // The connection that timed out was closed; the next request connects again.
+    const Rect shown = frameOf(w);
+    EXPECT_EQ(shown, server.outer(w));
+    EXPECT_TRUE(winsys::MoveWindow(w, shown.Left, shown.Top, 500, 350, true));
+    EXPECT_EQ(frameOf(w), sized(shown, 500, 350));
+    EXPECT_EQ(server.outer(w), sized(shown, 500, 350));
+    EXPECT_TRUE(i3.floating(w)) << "the move went through i3 again";
+}
+
+TEST(I3Gone, TheOperationsGoOnThroughTheServerWhenI3Quits) {
+    std::string error;
+    auto owned = winsys::i3::I3Backend::open(&error);
+    ASSERT_TRUE(owned) << error;
+    owned->x11().setSettleTimeout(10000, 1500);
+    winsys::install(std::move(owned));
+    x11test::Client client;
+    x11test::Server server;
+    const Handle a = client.create("name=Stays%20a class=I3Test w=300 h=200");
+    const Handle b = client.create("name=Stays%20b class=I3Test w=300 h=200");
+    client.settle();
+    {
+        i3test::I3Desktop i3;
+        i3.run("exit"); // i3 may close the connection before it answers
+        for (int i = 0; i < 500 && i3.answers(); ++i)
+            usleep(20 * 1000);
+        ASSERT_FALSE(i3.answers()) << "i3 did not quit";
+    }
+    // i3 hands its clients back to the root as it goes.
+    for (int i = 0; i < 500 && server.topLevelOf(a) != a; ++i)
+        usleep(20 * 1000);
+
+    EXPECT_TRUE(listed(a));
+    EXPECT_TRUE(listed(b));
+    EXPECT_EQ(winsys::FindWindowA(nullptr, "Stays a"), a);
+    const Rect target{50, 60, 550, 460};
+    EXPECT_TRUE(winsys::MoveWindow(a, 50, 60, 500, 400, true));
+    EXPECT_EQ(frameOf(a), target);
+    EXPECT_EQ(server.outer(a), target);
+    EXPECT_TRUE(winsys::BringWindowToTop(b));
+    EXPECT_EQ(server.orderTopFirst({a, b}).front(), b);
+    EXPECT_TRUE(winsys::BringWindowToTop(a));
+    EXPECT_EQ(server.orderTopFirst({a, b}).front(), a);
+    winsys::install(nullptr);
+
+    // i3 left its client list on the root, where the helper would wait for its windows to
+    // leave it.
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const char name[] = "_NET_CLIENT_LIST";
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+    if (atom)
+        xcb_delete_property(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, atom->atom);
+    std::free(atom);
+    xcb_flush(c);
+    xcb_disconnect(c);
+}
+
+// --- a forged i3 -------------------------------------------------------------------------------
+
+// A socket that speaks i3's framing and answers as told, recording every request.
+class ForgedI3 {
+public:
+    using Answer = std::function<std::optional<std::string>(std::uint32_t type)>;
+    explicit ForgedI3(Answer answer)
+        : path_("/tmp/forged-i3-" + std::to_string(::getpid()) + ".sock"), answer_(answer) {
+        ::unlink(path_.c_str());
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, path_.c_str());
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 4) != 0)
+            std::abort();
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ForgedI3() {
+        stop_ = true;
+        thread_.join();
+        ::close(listener_);
+        ::unlink(path_.c_str());
+    }
+    const std::string& path() const { return path_; }
+    std::vector<std::pair<std::uint32_t, std::string>> requests() {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+
+private:
+    static bool readAll(int fd, char* data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::recv(fd, data, size, 0);
+            if (n <= 0) return false;
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    void serve() {
+        std::vector<int> open;
+        while (!stop_) {
+            std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+            for (int fd : open)
+                fds.push_back({fd, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
+            if (fds[0].revents & POLLIN) open.push_back(::accept4(listener_, nullptr, nullptr, 0));
+            for (std::size_t i = 1; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+                const int fd = fds[i].fd;
+                char header[14];
+                std::uint32_t length = 0, type = 0;
+                std::string payload;
+                bool whole = readAll(fd, header, sizeof header);
+                if (whole) {
+                    std::memcpy(&length, header + 6, 4);
+                    std::memcpy(&type, header + 10, 4);
+                    payload.resize(length);
+                    whole = readAll(fd, payload.data(), length);
+                }
+                if (!whole) {
+                    ::close(fd);
+                    std::erase(open, fd);
+                    continue;
+                }
+                {
+                    std::lock_guard lock(mutex_);
+                    requests_.emplace_back(type, payload);
+                }
+                if (const auto reply = answer_(type)) {
+                    std::string message = "i3-ipc";
+                    const auto size = static_cast<std::uint32_t>(reply->size());
+                    message.append(reinterpret_cast<const char*>(&size), 4);
+                    message.append(reinterpret_cast<const char*>(&type), 4);
+                    message += *reply;
+                    (void)!::send(fd, message.data(), message.size(), MSG_NOSIGNAL);
+                }
+            }
+        }
+        for (int fd : open)
+            ::close(fd);
+    }
+
+    std::string path_;
+    Answer answer_;
+    int listener_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<std::pair<std::uint32_t, std::string>> requests_;
+};
+
+constexpr char kI3Version[] = R"({"major":4,"minor":22,"patch":0,"human_readable":"4.22"})";
+
+// Runs under a window manager that is no i3: the socket comes from I3SOCK.
+TEST(I3Forged, SwaysSocketAndSocketsThatDoNotAnswerAsI3AreRefused) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> version; // get_version's answer; nullopt: none
+        const char* said;
+    } cases[] = {
+        {"sway", R"({"human_readable":"1.7","variant":"sway","major":1})", "sway's, not i3's"},
+        {"no version", R"({"success":false})", "does not answer as i3's IPC does"},
+        {"not JSON", "i3-ipc", "does not answer as i3's IPC does"},
+        {"silent", std::nullopt, "does not answer as i3's IPC does"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgedI3 forged([&](std::uint32_t) { return c.version; });
+        ::setenv("I3SOCK", forged.path().c_str(), 1);
+        std::string error;
+        auto backend = winsys::i3::I3Backend::open(&error);
+        EXPECT_FALSE(backend);
+        EXPECT_NE(error.find(c.said), std::string::npos) << error;
+        for (const auto& [type, payload] : forged.requests())
+            EXPECT_EQ(type, 7u) << "only get_version is asked before i3 is known";
+    }
+    ::unsetenv("I3SOCK");
+    std::string error;
+    EXPECT_FALSE(winsys::i3::I3Backend::open(&error));
+    EXPECT_NE(error.find("no i3 manages this display"), std::string::npos) << error;
+}
+
+TEST(I3Forged, CommandsNameTheConByIdAloneAndOnlyMessagesI3KnowsAreSent) {
+    x11test::Client client;
+    const std::string title = "\"]; exec touch /tmp/x; [title=\".*\"] kill";
+    const Handle w =
+        client.create("name=" + testsupport::escape(title) + " class=Forged x=10 y=20 w=300 h=200");
+    client.settle();
+    const std::string tree = treeWith(windowNode(77, w, "auto_off"), "");
+    ForgedI3 forged([&](std::uint32_t type) -> std::optional<std::string> {
+        switch (type) {
+        case 7:
+            return std::string(kI3Version);
+        case 4:
+            return tree;
+        case 0:
+            return std::string(R"([{"success":true},{"success":true},{"success":true}])");
+        default:
+            return std::nullopt; // as i3 does with sway's own types
+        }
+    });
+    ::setenv("I3SOCK", forged.path().c_str(), 1);
+    std::string error;
+    auto backend = winsys::i3::I3Backend::open(&error);
+    ::unsetenv("I3SOCK");
+    ASSERT_TRUE(backend) << error;
+    backend->setIpcTimeout(500);
+    winsys::install(std::move(backend));
+
+    EXPECT_EQ(winsys::FindWindowA(nullptr, title.c_str()), w) << "listed by the X server";
+    EXPECT_EQ(frameOf(w), kFrame) << "the frame is i3's";
+    EXPECT_TRUE(winsys::MoveWindow(w, 10, 20, 400, 300, true));
+    EXPECT_TRUE(winsys::BringWindowToTop(w));
+    winsys::install(nullptr);
+
+    std::vector<std::string> commands;
+    for (const auto& [type, payload] : forged.requests()) {
+        EXPECT_TRUE(type == 0 || type == 4 || type == 7) << "message type " << type;
+        if (type == 0) commands.push_back(payload);
+    }
+    EXPECT_EQ(commands, (std::vector<std::string>{
+                            "[con_id=77] floating enable, resize set 400 px 300 px, "
+                            "move position 10 px 20 px",
+                            "[con_id=77] focus",
+                        }));
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: MIT
+// i3_backend.cpp: finds a window's con in i3's tree and carries moves and raises out as commands.
+#include "i3_backend.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+namespace winsys::i3 {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Deeper than any tree i3 builds (outputs, workspaces, nested splits); a reply nested further
+// is no tree of i3's, and a bound keeps the walk's stack small.
+constexpr int kMaxDepth = 256;
+
+std::int64_t integer(const Json& node, const char* key) {
+    const auto it = node.find(key);
+    return it != node.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+}
+
+std::int32_t clampInt32(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+bool collect(const Json& node, int depth, std::vector<Con>& out) {
+    if (!node.is_object() || depth > kMaxDepth) return false;
+    const std::int64_t window = integer(node, "window");
+    if (window > 0 && window <= UINT32_MAX) {
+        Con c;
+        c.conId = integer(node, "id");
+        c.window = static_cast<Handle>(window);
+        const auto floating = node.find("floating");
+        c.floating = floating != node.end() && floating->is_string() &&
+                     (*floating == "user_on" || *floating == "auto_on");
+        if (const auto r = node.find("rect"); r != node.end() && r->is_object()) {
+            const std::int64_t x = integer(*r, "x"), y = integer(*r, "y");
+            c.frame = {clampInt32(x), clampInt32(y), clampInt32(x + integer(*r, "width")),
+                       clampInt32(y + integer(*r, "height"))};
+        }
+        if (c.conId > 0) out.push_back(c);
+    }
+    for (const char* key : {"nodes", "floating_nodes"}) {
+        const auto kids = node.find(key);
+        if (kids == node.end() || !kids->is_array()) continue;
+        for (const Json& kid : *kids)
+            if (!collect(kid, depth + 1, out)) return false;
+    }
+    return true;
+}
+
+std::string px(std::int64_t v) {
+    return std::to_string(v) + " px";
+}
+
+} // namespace
+
+bool parseTree(const std::string& json, std::vector<Con>& out) {
+    out.clear();
+    // i3 copies classes and instances into its JSON as the programs set them, which need not
+    // be UTF-8, and a JSON parser refuses such bytes. Nothing read here is text, and outside
+    // strings JSON is ASCII, so every other byte can stand in for them.
+    std::string ascii = json;
+    std::replace_if(
+        ascii.begin(), ascii.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; },
+        '?');
+    const Json root = Json::parse(ascii, nullptr, false);
+    if (!root.is_object() || root.value("type", "") != "root") return false;
+    if (!collect(root, 0, out)) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<I3Backend> I3Backend::open(std::string* error) {
+    std::string why;
+    auto x11 = x11::X11Backend::open(nullptr, &why);
+    if (!x11) {
+        if (error) *error = why;
+        return nullptr;
+    }
+    // The root names the socket of the i3 that manages this very display; I3SOCK may be left
+    // over from another session (or name sway's socket, which sway sets it to).
+    std::string path;
+    if (!x11->rootText("I3_SOCKET_PATH", path) || path.empty()) {
+        const char* variable = std::getenv("I3SOCK");
+        if (!variable || !*variable) {
+            if (error)
+                *error = "no i3 manages this display (the root window has no I3_SOCKET_PATH, and "
+                         "I3SOCK is not set).";
+            return nullptr;
+        }
+        path = variable;
+    }
+    std::unique_ptr<I3Backend> b(new I3Backend(std::move(x11)));
+    if (!b->ipc_.connect(path, error)) return nullptr;
+    std::string reply;
+    if (!b->ipc_.call(i3ipc::Message::GetVersion, "", reply, b->ipcTimeoutMs_)) {
+        if (error) *error = "The socket " + path + " does not answer as i3's IPC does.";
+        return nullptr;
+    }
+    const Json version = Json::parse(reply, nullptr, false);
+    if (!version.is_object() || !version.contains("human_readable")) {
+        if (error) *error = "The socket " + path + " does not answer as i3's IPC does.";
+        return nullptr;
+    }
+    if (version.value("variant", "") == "sway") {
+        if (error) *error = "The socket " + path + " is sway's, not i3's.";
+        return nullptr;
+    }
+    return b;
+}
+
+bool I3Backend::conOf(Handle window, Con& out) {
+    if (window == 0) return false;
+    std::string reply;
+    std::vector<Con> cons;
+    // A late or garbled reply closes the connection, and the next call connects again: an
+    // i3 that restarted in place answers on the same socket.
+    if (!ipc_.call(i3ipc::Message::GetTree, "", reply, ipcTimeoutMs_) || !parseTree(reply, cons))
+        return false;
+    for (const Con& c : cons)
+        if (c.window == window) {
+            out = c;
+            return true;
+        }
+    return false;
+}
+
+bool I3Backend::command(const std::string& text) {
+    std::string reply;
+    if (!ipc_.call(i3ipc::Message::RunCommand, text, reply, ipcTimeoutMs_)) return false;
+    const Json results = Json::parse(reply, nullptr, false);
+    if (!results.is_array() || results.empty()) return false;
+    for (const Json& r : results)
+        if (!r.is_object() || !r.value("success", false)) return false;
+    return true;
+}
+
+bool I3Backend::enumerate(EnumCallback visit, std::intptr_t param) {
+    return x11_->enumerate(visit, param);
+}
+
+bool I3Backend::title(Handle window, std::string& out) {
+    return x11_->title(window, out);
+}
+
+bool I3Backend::className(Handle window, std::string& out) {
+    return x11_->className(window, out);
+}
+
+// i3 cannot minimise; a window in the scratchpad or on a workspace not shown is withdrawn or
+// carries _NET_WM_STATE_HIDDEN, which the X11 backend reads.
+bool I3Backend::iconic(Handle window) {
+    return x11_->iconic(window);
+}
+
+bool I3Backend::visible(Handle window) {
+    return x11_->visible(window);
+}
+
+Handle I3Backend::find(const char* className, const std::string& title) {
+    return x11_->find(className, title);
+}
+
+bool I3Backend::frame(Handle window, Rect& out) {
+    Con c;
+    if (!conOf(window, c)) return x11_->frame(window, out);
+    out = c.frame;
+    return true;
+}
+
+bool I3Backend::moveResize(Handle window, int x, int y, int width, int height, bool repaint) {
+    Con c;
+    if (!conOf(window, c)) return x11_->moveResize(window, x, y, width, height, repaint);
+    // A tiled window's size belongs to the layout, so it floats first; the size comes before
+    // the position, as i3 may move a floating window it resizes. i3 runs the whole command
+    // and draws the result before it answers, so the frame is there when this returns. X11
+    // keeps positions in 16 bits and has no empty sizes.
+    const std::int64_t w = std::clamp<std::int64_t>(width, 1, INT16_MAX);
+    const std::int64_t h = std::clamp<std::int64_t>(height, 1, INT16_MAX);
+    const std::int64_t left = std::clamp<std::int64_t>(x, INT16_MIN, INT16_MAX);
+    const std::int64_t top = std::clamp<std::int64_t>(y, INT16_MIN, INT16_MAX);
+    return command("[con_id=" + std::to_string(c.conId) + "] floating enable, resize set " + px(w) +
+                   " " + px(h) + ", move position " + px(left) + " " + px(top));
+}
+
+bool I3Backend::raise(Handle window) {
+    Con c;
+    if (!conOf(window, c)) return x11_->raise(window);
+    // i3 raises a window only by focusing it; a tiled one stays below the floating ones.
+    return command("[con_id=" + std::to_string(c.conId) + "] focus");
+}
+
+} // namespace winsys::i3

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+// i3_backend.h: the window operations under i3: the X server lists, i3's IPC places and raises.
+//
+// Under i3 every window is an X11 window, so the listing, the titles, the classes and the
+// states are the X11 backend's, read from the server as it holds them (i3's own copies of
+// titles replace bytes that are no UTF-8, and its tree has no stacking order). What i3 decides
+// goes through its IPC socket: the outer frame (i3 sets no _NET_FRAME_EXTENTS; a window's con
+// rect is its frame window), the move (i3 ignores _NET_MOVERESIZE_WINDOW on a tiled window, so
+// the window floats first) and the raise. A window's X11 id names its con in get_tree;
+// commands name the con by con_id only, never by any text of the window. What i3 does not
+// answer for (a window it does not manage, or i3 gone), the X server does.
+#pragma once
+
+#include "winsys/i3ipc/i3ipc.h"
+#include "winsys/winsys.h"
+#include "winsys/x11/x11_backend.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace winsys::i3 {
+
+// One window's con as get_tree shows it.
+struct Con {
+    std::int64_t conId = 0;
+    Handle window = 0; // the X11 window id
+    bool floating = false;
+    Rect frame; // rect: the frame window, title bar and borders included
+};
+
+// The cons that hold a window, in tree order; false for a reply that is no tree.
+bool parseTree(const std::string& json, std::vector<Con>& out);
+
+class I3Backend final : public Backend {
+public:
+    // Connects to $DISPLAY and to the i3 that manages it: the socket the root window's
+    // I3_SOCKET_PATH names, else $I3SOCK. On failure returns null and, when error is given,
+    // a sentence saying why (sway's socket, too, is refused: it is no i3).
+    static std::unique_ptr<I3Backend> open(std::string* error);
+
+    bool enumerate(EnumCallback visit, std::intptr_t param) override;
+    bool title(Handle window, std::string& out) override;
+    bool className(Handle window, std::string& out) override;
+    bool iconic(Handle window) override;
+    bool visible(Handle window) override;
+    Handle find(const char* className, const std::string& title) override;
+    bool frame(Handle window, Rect& out) override;
+    bool moveResize(Handle window, int x, int y, int width, int height, bool repaint) override;
+    bool raise(Handle window) override;
+
+    // The X11 backend that lists, and answers for what i3 does not.
+    x11::X11Backend& x11() { return *x11_; }
+    // The socket this backend talks to i3 on.
+    const std::string& socketPath() const { return ipc_.path(); }
+    // IPC requests answered or failed since the backend was opened.
+    std::uint64_t ipcRoundTrips() const { return ipc_.roundTrips(); }
+    // How long one IPC request may take before it counts as failed (milliseconds).
+    void setIpcTimeout(int milliseconds) { ipcTimeoutMs_ = milliseconds; }
+
+private:
+    I3Backend(std::unique_ptr<x11::X11Backend> x11) : x11_(std::move(x11)) {}
+    // The con holding window, from a fresh get_tree; false when i3 does not answer or does
+    // not manage the window.
+    bool conOf(Handle window, Con& out);
+    // Runs a command (already naming its con by con_id); true when i3 ran every part.
+    bool command(const std::string& text);
+
+    std::unique_ptr<x11::X11Backend> x11_;
+    i3ipc::Ipc ipc_;
+    int ipcTimeoutMs_ = 2000;
+};
+
+} // namespace winsys::i3
