@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // gnome_refresh.cpp: list refresh and resize times over the GNOME backend, at chosen window counts.
 //
-//   bench_gnome_refresh [--x11 TESTCLIENT] KWIN_TESTWINDOW COUNT...   (inside tools/gnome-session)
+//   bench_gnome_refresh [--x11 TESTCLIENT] WAYLAND_TESTWINDOW COUNT...   (inside
+//   tools/gnome-session)
 //
 // For each count, adds Wayland-native windows up to it (with --x11, every second one an XWayland
 // window made by testclient), then prints the median and the range of 21 refreshes through the
 // list's own filter, the round trips of one refresh, and the median of 11 resizes that wait
 // until the shell reads the new frame back.
-#include "tests/wayland/kwin_client.h"
+#include "tests/support/headless_form.h"
+#include "tests/support/helper_process.h"
 #include "winsys/gnome/gnome_backend.h"
 
 #include <algorithm>
@@ -39,7 +41,7 @@ int main(int argc, char** argv) {
     }
     if (argc < first + 2) {
         std::fprintf(stderr,
-                     "usage: bench_gnome_refresh [--x11 TESTCLIENT] KWIN_TESTWINDOW COUNT...\n");
+                     "usage: bench_gnome_refresh [--x11 TESTCLIENT] WAYLAND_TESTWINDOW COUNT...\n");
         return 2;
     }
     std::string error;
@@ -49,12 +51,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto& backend = static_cast<winsys::gnome::GnomeBackend&>(winsys::install(std::move(opened)));
-    kwintest::Client windows(argv[first]);
-    bench::HeadlessWidgets widgets;
+    testsupport::HelperProcess windows(argv[first]);
+    testsupport::HeadlessWidgets widgets;
     installWidgetSet(&widgets);
     THauptform form;
-    std::unique_ptr<kwintest::Client> x11;
-    if (testclient) x11 = std::make_unique<kwintest::Client>(testclient);
+    std::unique_ptr<testsupport::HelperProcess> x11;
+    if (testclient) x11 = std::make_unique<testsupport::HelperProcess>(testclient);
     int made = 0;
     for (int a = first + 1; a < argc; ++a) {
         const int count = std::atoi(argv[a]);

@@ -1,12 +1,13 @@
 // kwin_refresh.cpp: list refresh and resize times over the KWin backend, at chosen window counts.
 //
-//   bench_kwin_refresh [--x11 TESTCLIENT] KWIN_TESTWINDOW COUNT...   (inside tools/kwin-session)
+//   bench_kwin_refresh [--x11 TESTCLIENT] WAYLAND_TESTWINDOW COUNT...   (inside tools/kwin-session)
 //
 // For each count, adds Wayland-native windows up to it (with --x11, every second one an XWayland
 // window made by testclient), then prints the median and the range
 // of 21 refreshes through the list's own filter, the round trips of one refresh, and the
 // median of 11 resizes that wait until KWin reads the new frame back.
-#include "tests/wayland/kwin_client.h"
+#include "tests/support/headless_form.h"
+#include "tests/support/helper_process.h"
 #include "winsys/kwin/kwin_backend.h"
 
 #include <algorithm>
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
     }
     if (argc < first + 2) {
         std::fprintf(stderr,
-                     "usage: bench_kwin_refresh [--x11 TESTCLIENT] KWIN_TESTWINDOW COUNT...\n");
+                     "usage: bench_kwin_refresh [--x11 TESTCLIENT] WAYLAND_TESTWINDOW COUNT...\n");
         return 2;
     }
     std::string error;
@@ -48,13 +49,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto& backend = static_cast<winsys::kwin::KWinBackend&>(winsys::install(std::move(opened)));
-    kwintest::Client windows(argv[first]);
+    testsupport::HelperProcess windows(argv[first]);
     // The list as the form builds it, drawn by no toolkit.
-    bench::HeadlessWidgets widgets;
+    testsupport::HeadlessWidgets widgets;
     installWidgetSet(&widgets);
     THauptform form;
-    std::unique_ptr<kwintest::Client> x11;
-    if (testclient) x11 = std::make_unique<kwintest::Client>(testclient);
+    std::unique_ptr<testsupport::HelperProcess> x11;
+    if (testclient) x11 = std::make_unique<testsupport::HelperProcess>(testclient);
     int made = 0;
     for (int a = first + 1; a < argc; ++a) {
         const int count = std::atoi(argv[a]);
