@@ -67,8 +67,10 @@ private slots:
              false},
             {"invalid UTF-8", "name", "bad \xFF\xFE \xC3( \xED\xA0\x80 \xF8\x88 end",
              "bad \xFF\xFE \xC3( \xED\xA0\x80 \xF8\x88 end", true},
+            // A sequence cut short is no character: each of its bytes is one of its own, so
+            // the cut keeps the lead byte, as it keeps a stray continuation byte.
             {"incomplete sequence at the cut", "name", times(253, "f") + "\xE3\x81",
-             times(253, "f"), false},
+             times(253, "f") + "\xE3", false},
             {"stray continuation bytes at the cut", "name", times(253, "g") + "\x80\x80",
              times(253, "g") + "\x80", false},
             {"embedded NUL", "name", "before\0after"s, "before", true},
