@@ -1,107 +1,11 @@
 // SPDX-License-Identifier: MIT
 // gnome_refresh.cpp: list refresh and resize times over the GNOME backend, at chosen window counts.
 //
-//   bench_gnome_refresh [--x11 TESTCLIENT] KWIN_TESTWINDOW COUNT...   (inside tools/gnome-session)
-//
-// For each count, adds Wayland-native windows up to it (with --x11, every second one an XWayland
-// window made by testclient), then prints the median and the range of 21 refreshes through the
-// list's own filter, the round trips of one refresh, and the median of 11 resizes that wait
-// until the shell reads the new frame back.
-#include "tests/wayland/kwin_client.h"
+//   bench_gnome_refresh [--x11 TESTCLIENT] WAYLAND_TESTWINDOW COUNT...   (inside
+//   tools/gnome-session)
+#include "compositor_refresh.h"
 #include "winsys/gnome/gnome_backend.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-
-namespace {
-
-double millisecondsOf(const std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
-    int first = 1;
-    const char* testclient = nullptr;
-    if (argc > 2 && std::strcmp(argv[1], "--x11") == 0) {
-        testclient = argv[2];
-        first = 3;
-    }
-    if (argc < first + 2) {
-        std::fprintf(stderr,
-                     "usage: bench_gnome_refresh [--x11 TESTCLIENT] KWIN_TESTWINDOW COUNT...\n");
-        return 2;
-    }
-    std::string error;
-    auto opened = winsys::gnome::GnomeBackend::open(&error);
-    if (!opened) {
-        std::fprintf(stderr, "bench_gnome_refresh: %s\n", error.c_str());
-        return 1;
-    }
-    auto& backend = static_cast<winsys::gnome::GnomeBackend&>(winsys::install(std::move(opened)));
-    kwintest::Client windows(argv[first]);
-    bench::HeadlessWidgets widgets;
-    installWidgetSet(&widgets);
-    THauptform form;
-    std::unique_ptr<kwintest::Client> x11;
-    if (testclient) x11 = std::make_unique<kwintest::Client>(testclient);
-    int made = 0;
-    for (int a = first + 1; a < argc; ++a) {
-        const int count = std::atoi(argv[a]);
-        for (; made < count; ++made) {
-            const std::string title = "bench%20" + std::to_string(made);
-            if (x11 && made % 2 == 1)
-                x11->ok("create name=" + title + " class=bench w=200 h=120");
-            else
-                windows.ok("create title=" + title + " appid=bench w=200 h=120");
-        }
-        if (x11) x11->ok("settle");
-        for (int wait = 0; wait < 1000; ++wait) {
-            ListeAuffrischen();
-            if (form.Fensterliste.count() >= count) break;
-        }
-
-        std::vector<double> times;
-        std::size_t listed = 0;
-        std::uint64_t trips = 0;
-        for (int i = 0; i < 21; ++i) {
-            const auto before = backend.roundTrips();
-            const auto start = std::chrono::steady_clock::now();
-            ListeAuffrischen();
-            times.push_back(millisecondsOf(std::chrono::steady_clock::now() - start));
-            listed = static_cast<std::size_t>(form.Fensterliste.count());
-            trips = backend.roundTrips() - before;
-        }
-
-        const winsys::Handle target = winsys::FindWindowA(nullptr, "bench 0");
-        winsys::Rect r;
-        winsys::GetWindowRect(target, &r);
-        std::vector<double> resizes;
-        for (int i = 0; i < 11; ++i) {
-            const int width = 300 + 10 * (i % 2);
-            const auto start = std::chrono::steady_clock::now();
-            winsys::MoveWindow(target, r.Left, r.Top, width, 250, true);
-            resizes.push_back(millisecondsOf(std::chrono::steady_clock::now() - start));
-        }
-        std::printf("%s windows %d listed %zu refresh_median_ms %.2f refresh_min_ms %.2f "
-                    "refresh_max_ms %.2f round_trips %llu resize_median_ms %.2f unsettled %llu\n",
-                    x11 ? "wayland+xwayland" : "wayland", count, listed, median(times),
-                    *std::min_element(times.begin(), times.end()),
-                    *std::max_element(times.begin(), times.end()),
-                    static_cast<unsigned long long>(trips), median(resizes),
-                    static_cast<unsigned long long>(backend.unsettled()));
-        std::fflush(stdout);
-    }
-    winsys::install(nullptr);
-    return 0;
+    return bench::compositorRefresh<winsys::gnome::GnomeBackend>("bench_gnome_refresh", argc, argv);
 }

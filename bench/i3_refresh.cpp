@@ -7,11 +7,11 @@
 // the median and range of 21 list refreshes of the real form (drawn by no toolkit), the X and
 // IPC round trips of one refresh, and the median of 11 resizes of a tiled window (made tiled
 // again before each), with whether every one came out at the exact frame, top-left kept.
-#include "headless_widgets.h"
-#include "i3_desktop.h"
+#include "tests/support/headless_form.h"
+#include "tests/support/i3_desktop.h"
+#include "tests/support/x11_client.h"
 #include "ui/Unit1.h"
 #include "winsys/i3/i3_backend.h"
-#include "x11_client.h"
 
 #include <algorithm>
 #include <chrono>
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto& backend = static_cast<winsys::i3::I3Backend&>(winsys::install(std::move(opened)));
-    bench::HeadlessWidgets widgets;
+    testsupport::HeadlessWidgets widgets;
     installWidgetSet(&widgets);
     THauptform form;
     x11test::Client client;

@@ -4,7 +4,7 @@
 // Runs on the desktop in $DISPLAY. BENCH_RESIZE_WINDOW names the window BM_MoveWindow
 // resizes (skipped without it). The counters say, per iteration: round trips to the
 // server, windows listed, and MoveWindow waits that gave up.
-#include "headless_widgets.h"
+#include "tests/support/headless_form.h"
 #include "ui/Unit1.h"
 #include "ui/qt/qt_widget_set.h"
 #include "winsys/x11/x11_backend.h"
@@ -22,7 +22,7 @@ namespace {
 winsys::x11::X11Backend* backend = nullptr;
 THauptform* form = nullptr;
 QtWidgetSet* qtWidgets = nullptr;
-bench::HeadlessWidgets headless;
+testsupport::HeadlessWidgets headless;
 
 // Every benchmark sets all three counters, as the CSV report needs.
 void counters(benchmark::State& state, double roundTrips, double listed, double unsettled) {

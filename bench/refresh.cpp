@@ -3,7 +3,7 @@
 //
 //   bench_refresh            refresh once, print nothing (for hyperfine)
 //   bench_refresh --report   also print "listed N round_trips R" for that refresh
-#include "headless_widgets.h"
+#include "tests/support/headless_form.h"
 #include "ui/Unit1.h"
 #include "winsys/x11/x11_backend.h"
 
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto& backend = static_cast<winsys::x11::X11Backend&>(winsys::install(std::move(opened)));
-    bench::HeadlessWidgets widgets;
+    testsupport::HeadlessWidgets widgets;
     installWidgetSet(&widgets);
     const auto before = backend.roundTrips();
     // The creation handler refreshes the list once, with the real FensterAufzaehlen.

@@ -7,8 +7,8 @@
 // then prints the median and range of 21 list refreshes of the real form (drawn by no toolkit),
 // the IPC round trips of one refresh, and the median of 11 resizes of a floating window, each
 // waiting until sway's tree reads the new frame back and it has held.
-#include "headless_widgets.h"
-#include "tests/wayland/sway_desktop.h"
+#include "tests/support/headless_form.h"
+#include "tests/support/sway_desktop.h"
 #include "ui/Unit1.h"
 #include "winsys/sway/sway_backend.h"
 
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto& backend = static_cast<winsys::sway::SwayBackend&>(winsys::install(std::move(opened)));
-    bench::HeadlessWidgets widgets;
+    testsupport::HeadlessWidgets widgets;
     installWidgetSet(&widgets);
     THauptform form;
     swaytest::SwayDesktop desktop;

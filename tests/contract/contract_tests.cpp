@@ -1,6 +1,7 @@
 // contract_tests.cpp: what the nine operations do on every window system, checked on real
 // windows that the linked backend fixture makes.
 #include "contract.h"
+#include "tests/support/winsys_probe.h"
 
 #include "winsys/winsys.h"
 
@@ -14,6 +15,9 @@
 
 using contract::Difference;
 using contract::WindowWanted;
+using testsupport::classOf;
+using testsupport::enumerated;
+using testsupport::text;
 using winsys::Handle;
 using winsys::Rect;
 
@@ -43,35 +47,6 @@ std::string escaped(const std::string& bytes) {
 
 Rect frameAt(int x, int y, int width, int height) {
     return {x, y, x + width, y + height};
-}
-
-// GetWindowTextA into a buffer filled with a marker, so bytes written past the count show.
-std::string text(Handle w, int maxCount = 4096) {
-    std::vector<char> buffer(static_cast<std::size_t>(maxCount) + 8, 'z');
-    const int n = winsys::GetWindowTextA(w, buffer.data(), maxCount);
-    EXPECT_GE(n, 0);
-    EXPECT_LT(n, std::max(maxCount, 1));
-    EXPECT_EQ(buffer[static_cast<std::size_t>(n)], '\0') << "no terminating NUL";
-    EXPECT_EQ(buffer[static_cast<std::size_t>(maxCount)], 'z') << "written past maxCount";
-    return std::string(buffer.data(), static_cast<std::size_t>(n));
-}
-
-std::string classOf(Handle w, int maxCount = 257) {
-    std::vector<char> buffer(static_cast<std::size_t>(maxCount) + 8, 'z');
-    const int n = winsys::GetClassNameA(w, buffer.data(), maxCount);
-    EXPECT_EQ(buffer[static_cast<std::size_t>(n)], '\0') << "no terminating NUL";
-    return std::string(buffer.data(), static_cast<std::size_t>(n));
-}
-
-std::vector<Handle> enumerated() {
-    std::vector<Handle> out;
-    EXPECT_TRUE(winsys::EnumWindows(
-        [](Handle w, std::intptr_t p) {
-            reinterpret_cast<std::vector<Handle>*>(p)->push_back(w);
-            return 1;
-        },
-        reinterpret_cast<std::intptr_t>(&out)));
-    return out;
 }
 
 bool listed(Handle w) {

@@ -5,8 +5,9 @@
 // Runs inside tools/xdesktop i3. Every window is made floating at the frame asked for (a tiled
 // window's frame is the layout's); frames and stacking are read back from the X server.
 #include "contract.h"
-#include "i3_desktop.h"
-#include "x11_client.h"
+#include "tests/support/escape.h"
+#include "tests/support/i3_desktop.h"
+#include "tests/support/x11_client.h"
 
 #include "winsys/i3/i3_backend.h"
 
@@ -33,8 +34,8 @@ public:
 
     Handle make(const contract::WindowWanted& wanted) override {
         const Handle window =
-            client_.create("name=" + i3test::escape(wanted.title) +
-                           " instance=contract class=" + i3test::escape(wanted.className) +
+            client_.create("name=" + testsupport::escape(wanted.title) +
+                           " instance=contract class=" + testsupport::escape(wanted.className) +
                            " x=" + std::to_string(wanted.frame.Left) +
                            " y=" + std::to_string(wanted.frame.Top) + " w=300 h=200");
         client_.settle();

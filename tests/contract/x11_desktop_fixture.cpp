@@ -3,7 +3,8 @@
 // Runs inside tools/xdesktop (XDESKTOP_WM names the window manager, or "none"). Frames are
 // set and read back over a connection of this fixture's own, as another client of the server.
 #include "contract.h"
-#include "x11_client.h"
+#include "tests/support/escape.h"
+#include "tests/support/x11_client.h"
 
 #include "winsys/x11/x11_backend.h"
 
@@ -20,27 +21,13 @@
 
 namespace {
 
+using testsupport::escape;
 using winsys::Handle;
 using winsys::Rect;
 
 std::string wm() {
     const char* name = std::getenv("XDESKTOP_WM");
     return name ? name : "none";
-}
-
-std::string escape(const std::string& bytes) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 class X11ContractDesktop final : public contract::ContractDesktop {

@@ -2,8 +2,10 @@
 // i3_tests.cpp: what the i3 backend adds to the X11 one, checked under a real i3: tiled windows
 // take exact outer frames, hostile titles reach no command, i3 quitting leaves the operations to
 // the X server; and how it reads i3's tree.
-#include "i3_desktop.h"
-#include "x11_client.h"
+#include "tests/support/escape.h"
+#include "tests/support/i3_desktop.h"
+#include "tests/support/winsys_probe.h"
+#include "tests/support/x11_client.h"
 
 #include "winsys/i3/i3_backend.h"
 
@@ -27,6 +29,7 @@
 #include <vector>
 #include <xcb/xcb.h>
 
+using testsupport::enumerated;
 using winsys::Handle;
 using winsys::Rect;
 using winsys::i3::Con;
@@ -112,17 +115,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- under i3 ----------------------------------------------------------------------------------
 
-std::vector<Handle> enumerated() {
-    std::vector<Handle> out;
-    EXPECT_TRUE(winsys::EnumWindows(
-        [](Handle w, std::intptr_t p) {
-            reinterpret_cast<std::vector<Handle>*>(p)->push_back(w);
-            return 1;
-        },
-        reinterpret_cast<std::intptr_t>(&out)));
-    return out;
-}
-
 bool listed(Handle w) {
     const auto all = enumerated();
     return std::find(all.begin(), all.end(), w) != all.end();
@@ -170,7 +162,7 @@ protected:
     static void TearDownTestSuite() { winsys::install(nullptr); }
 
     Handle make(const std::string& title) {
-        const Handle w = client.create("name=" + i3test::escape(title) +
+        const Handle w = client.create("name=" + testsupport::escape(title) +
                                        " instance=i3test class=I3Test w=300 h=200");
         client.settle();
         EXPECT_NE(i3.conOf(w), 0) << "i3 manages the window";
@@ -459,7 +451,7 @@ TEST(I3Forged, CommandsNameTheConByIdAloneAndOnlyMessagesI3KnowsAreSent) {
     x11test::Client client;
     const std::string title = "\"]; exec touch /tmp/x; [title=\".*\"] kill";
     const Handle w =
-        client.create("name=" + i3test::escape(title) + " class=Forged x=10 y=20 w=300 h=200");
+        client.create("name=" + testsupport::escape(title) + " class=Forged x=10 y=20 w=300 h=200");
     client.settle();
     const std::string tree = treeWith(windowNode(77, w, "auto_off"), "");
     ForgedI3 forged([&](std::uint32_t type) -> std::optional<std::string> {

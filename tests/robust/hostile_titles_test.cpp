@@ -1,7 +1,8 @@
 // hostile_titles_test.cpp: real windows with markup, huge, invalid, NUL-holding, control and
 // direction-changing titles, listed, shown, selected and resized through the main window.
 #include "desktop_form.h"
-#include "tests/x11/x11_client.h"
+#include "tests/support/escape.h"
+#include "tests/support/x11_client.h"
 
 #include <QSize>
 #include <QTest>
@@ -14,18 +15,6 @@ using namespace std::string_literals;
 using x11test::Client;
 
 namespace {
-
-// Every byte as %XX, so any title survives the helper's word-splitting.
-std::string escaped(const std::string& bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 3);
-    char hex[4];
-    for (unsigned char b : bytes) {
-        std::snprintf(hex, sizeof hex, "%%%02X", b);
-        out += hex;
-    }
-    return out;
-}
 
 std::string times(int n, const std::string& piece) {
     std::string out;
@@ -78,8 +67,10 @@ private slots:
              false},
             {"invalid UTF-8", "name", "bad \xFF\xFE \xC3( \xED\xA0\x80 \xF8\x88 end",
              "bad \xFF\xFE \xC3( \xED\xA0\x80 \xF8\x88 end", true},
+            // A sequence cut short is no character: each of its bytes is one of its own, so
+            // the cut keeps the lead byte, as it keeps a stray continuation byte.
             {"incomplete sequence at the cut", "name", times(253, "f") + "\xE3\x81",
-             times(253, "f"), false},
+             times(253, "f") + "\xE3", false},
             {"stray continuation bytes at the cut", "name", times(253, "g") + "\x80\x80",
              times(253, "g") + "\x80", false},
             {"embedded NUL", "name", "before\0after"s, "before", true},
@@ -102,8 +93,8 @@ private slots:
         Client client;
         std::vector<winsys::Handle> windows;
         for (const Case& c : cases) {
-            const std::string answer =
-                client.send("create "s + c.property + "=" + escaped(c.title) + " w=300 h=200");
+            const std::string answer = client.send("create "s + c.property + "=" +
+                                                   testsupport::escape(c.title) + " w=300 h=200");
             QVERIFY2(answer.rfind("ok ", 0) == 0, c.what);
             windows.push_back(static_cast<winsys::Handle>(std::stoul(answer.substr(3))));
         }

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // gnome_session_tests.cpp: the GNOME backend and its extension against hostile titles, windows
-// that are gone or covered, callers that ask for more than the three calls, a shell without
-// the extension, and a shell that quits (tools/gnome-session; each suite in a session of its
-// own, as the CTest entries say).
+// that are gone or covered, callers that ask for more than the three calls, and a shell without
+// the extension (tools/gnome-session; each suite in a session of its own, as the CTest entries
+// say).
 #include "gnome_probe.h"
-#include "kwin_client.h"
+#include "tests/support/escape.h"
+#include "tests/support/headless_form.h"
+#include "tests/support/helper_process.h"
 
 #include "app/backend_choice.h"
 #include "winsys/gnome/gnome_backend.h"
@@ -42,29 +44,30 @@ Rect frameAt(int x, int y, int w, int h) {
 // own, and placed where asked.
 class Windows {
 public:
-    Windows() : wayland_(KWIN_TESTWINDOW_PATH), x11_(TESTCLIENT_PATH) {}
+    Windows() : wayland_(WAYLAND_TESTWINDOW_PATH), x11_(TESTCLIENT_PATH) {}
 
     struct Made {
         std::string id; // mutter's
-        kwintest::Client* helper;
+        testsupport::HelperProcess* helper;
         bool x11;
         std::string client;
     };
     // ownProgram: a Wayland window of a helper process of its own, not the shared one.
     Made make(bool x11, const std::string& title, const Rect& frame, bool ownProgram = false) {
         const std::string mark = "session mark " + std::to_string(++made_);
-        kwintest::Client* helper = x11 ? &x11_ : &wayland_;
+        testsupport::HelperProcess* helper = x11 ? &x11_ : &wayland_;
         if (ownProgram && !x11)
-            helper =
-                own_.emplace_back(std::make_unique<kwintest::Client>(KWIN_TESTWINDOW_PATH)).get();
+            helper = own_.emplace_back(
+                             std::make_unique<testsupport::HelperProcess>(WAYLAND_TESTWINDOW_PATH))
+                         .get();
         Made m{"", helper, x11, ""};
         if (x11) {
             m.client = std::to_string(
-                x11_.ok("create name=" + kwintest::escape(mark) + " class=Session w=300 h=200")
+                x11_.ok("create name=" + testsupport::escape(mark) + " class=Session w=300 h=200")
                     .at(0));
         } else {
             m.client = std::to_string(helper
-                                          ->ok("create title=" + kwintest::escape(mark) +
+                                          ->ok("create title=" + testsupport::escape(mark) +
                                                " appid=org.example.Session w=300 h=200")
                                           .at(0));
         }
@@ -73,7 +76,7 @@ public:
             throw std::runtime_error("the shell never managed " + mark);
         m.id = f->id;
         helper->ok((x11 ? "set " + m.client + " name=" : "title " + m.client + " ") +
-                   kwintest::escape(title));
+                   testsupport::escape(title));
         // Asked again until it holds: mutter places a new window once it is first shown.
         int tries = 0, held = 0;
         if (!gnometest::Probe::waitFor([&] {
@@ -96,8 +99,8 @@ public:
     gnometest::Probe probe;
 
 private:
-    kwintest::Client wayland_, x11_;
-    std::vector<std::unique_ptr<kwintest::Client>> own_;
+    testsupport::HelperProcess wayland_, x11_;
+    std::vector<std::unique_ptr<testsupport::HelperProcess>> own_;
     int made_ = 0;
 };
 
@@ -124,7 +127,7 @@ TEST_F(GnomeExtension, HostileTitlesAreListedAsTheyAre) {
         for (const char* title : hostile) {
             SCOPED_TRACE(std::string(x11 ? "xwayland " : "wayland ") + title);
             const auto made = windows.make(x11, title, frameAt(200, 150, 300, 200));
-            const auto listed = kwintest::listedTitles();
+            const auto listed = testsupport::listedTitles();
             EXPECT_NE(std::find(listed.begin(), listed.end(), title), listed.end());
             EXPECT_EQ(listed.size(), std::set<std::string>(listed.begin(), listed.end()).size())
                 << "one window, one entry: nothing forged";
@@ -244,7 +247,7 @@ TEST(GnomeWithoutExtension, TheXWaylandWindowsAreListedAndTheUserIsTold) {
     EXPECT_EQ(choice.name, "x11");
     EXPECT_TRUE(choice.extensionMissing);
     winsys::install(std::move(choice.backend));
-    const auto listed = kwintest::listedTitles();
+    const auto listed = testsupport::listedTitles();
     EXPECT_NE(std::find(listed.begin(), listed.end(), "xwayland window"), listed.end());
     EXPECT_EQ(std::find(listed.begin(), listed.end(), "wayland window"), listed.end());
     winsys::install(nullptr);
@@ -277,48 +280,6 @@ TEST(GnomeWithoutExtension, TheXWaylandWindowsAreListedAndTheUserIsTold) {
     EXPECT_TRUE(boxShown) << "the main window and the notice beside it";
     EXPECT_NE(said.find("gnome-extensions enable tolvarinsketta@tolvarinsketta.github.io"),
               std::string::npos)
-        << said;
-}
-
-// --- the shell quits ------------------------------------------------------------------------
-
-TEST(GnomeQuits, TheProgramSaysSoAndEndsWithStatusOne) {
-    const char* shell = std::getenv("GNOME_SHELL_PID");
-    ASSERT_TRUE(shell) << "not inside tools/gnome-session";
-    gnometest::Probe probe;
-    int err[2];
-    ASSERT_EQ(pipe(err), 0);
-    const pid_t program = fork();
-    if (program == 0) {
-        dup2(err[1], 2);
-        close(err[0]);
-        execl(PROGRAM_PATH, PROGRAM_PATH, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(err[1]);
-    ASSERT_TRUE(gnometest::Probe::waitFor(
-        [&] { return probe.byTitle("Tolvarinsketta Ver. 0.2").has_value(); }, 30))
-        << "the program's window never appeared";
-
-    ASSERT_EQ(kill(static_cast<pid_t>(std::atoi(shell)), SIGTERM), 0);
-    int status = 0;
-    const bool ended = gnometest::Probe::waitFor(
-        [&] { return waitpid(program, &status, WNOHANG) == program; }, 30);
-    if (!ended) {
-        kill(program, SIGKILL);
-        waitpid(program, &status, 0);
-    }
-    std::string said;
-    fcntl(err[0], F_SETFL, O_NONBLOCK);
-    char buffer[4096];
-    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, static_cast<std::size_t>(n));
-    close(err[0]);
-
-    ASSERT_TRUE(ended) << "the program hangs without its shell";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "; said: " << said;
-    EXPECT_EQ(WEXITSTATUS(status), 1) << said;
-    EXPECT_NE(said.find("tolvarinsketta: the Wayland compositor went away."), std::string::npos)
         << said;
 }
 

@@ -1,7 +1,9 @@
 // kwin_session_tests.cpp: the KWin backend against hostile titles, forged answers and a KWin that
 // stops or quits, in a headless KWin session (tools/kwin-session).
-#include "kwin_client.h"
 #include "kwin_probe.h"
+#include "tests/support/escape.h"
+#include "tests/support/headless_form.h"
+#include "tests/support/helper_process.h"
 
 #include "winsys/kwin/kwin_backend.h"
 
@@ -43,12 +45,12 @@ KWinBackend& installBackend(int scriptMs = 5000) {
     return static_cast<KWinBackend&>(winsys::install(std::move(opened)));
 }
 
-using kwintest::listedTitles;
+using testsupport::listedTitles;
 
 // Test windows of both kinds, each found in KWin by a unique caption before it gets its own.
 class Windows {
 public:
-    Windows() : wayland_(KWIN_TESTWINDOW_PATH), x11_(TESTCLIENT_PATH) {}
+    Windows() : wayland_(WAYLAND_TESTWINDOW_PATH), x11_(TESTCLIENT_PATH) {}
 
     struct Made {
         std::string kwinId;
@@ -59,14 +61,14 @@ public:
         const std::string mark = "session mark " + std::to_string(++made_);
         Made m{"", x11, ""};
         if (x11) {
-            m.client = std::to_string(x11_.ok("create name=" + kwintest::escape(mark) +
+            m.client = std::to_string(x11_.ok("create name=" + testsupport::escape(mark) +
                                               " class=Hostile w=" + std::to_string(w) +
                                               " h=" + std::to_string(h))
                                           .at(0));
             x11_.ok("settle");
         } else {
             m.client = std::to_string(wayland_
-                                          .ok("create title=" + kwintest::escape(mark) +
+                                          .ok("create title=" + testsupport::escape(mark) +
                                               " appid=Hostile w=" + std::to_string(w) +
                                               " h=" + std::to_string(h))
                                           .at(0));
@@ -76,9 +78,9 @@ public:
             throw std::runtime_error("KWin never managed " + mark);
         m.kwinId = f->id;
         if (x11)
-            x11_.ok("set " + m.client + " name=" + kwintest::escape(title));
+            x11_.ok("set " + m.client + " name=" + testsupport::escape(title));
         else
-            wayland_.ok("title " + m.client + " " + kwintest::escape(title));
+            wayland_.ok("title " + m.client + " " + testsupport::escape(title));
         kwintest::Probe::waitFor([&] {
             f = probe.byId(m.kwinId);
             return f && f->caption != mark;
@@ -93,8 +95,8 @@ public:
     kwintest::Probe probe;
 
 private:
-    kwintest::Client wayland_;
-    kwintest::Client x11_;
+    testsupport::HelperProcess wayland_;
+    testsupport::HelperProcess x11_;
     int made_ = 0;
 };
 

@@ -3,7 +3,8 @@
 //
 // Runs inside tools/sway-session. What sway itself says is read over the test desktop's own
 // IPC connection, never through the backend.
-#include "sway_desktop.h"
+#include "tests/support/sway_desktop.h"
+#include "tests/support/winsys_probe.h"
 #include "winsys/sway/sway_backend.h"
 #include "winsys/winsys.h"
 
@@ -23,6 +24,10 @@
 
 using swaytest::Kind;
 using swaytest::SwayDesktop;
+using testsupport::classOf;
+using testsupport::enumerated;
+using testsupport::enumeratedAmong;
+using testsupport::text;
 using winsys::Handle;
 using winsys::Rect;
 using winsys::sway::SwayBackend;
@@ -33,37 +38,6 @@ std::string show(const Rect& r) {
     std::ostringstream s;
     s << "(" << r.Left << "," << r.Top << ")-(" << r.Right << "," << r.Bottom << ")";
     return s.str();
-}
-
-std::string text(Handle w) {
-    char buffer[1024];
-    const int n = winsys::GetWindowTextA(w, buffer, sizeof buffer);
-    return std::string(buffer, static_cast<std::size_t>(n));
-}
-
-std::string classOf(Handle w) {
-    char buffer[256];
-    const int n = winsys::GetClassNameA(w, buffer, sizeof buffer);
-    return std::string(buffer, static_cast<std::size_t>(n));
-}
-
-std::vector<Handle> enumerated() {
-    std::vector<Handle> out;
-    winsys::EnumWindows(
-        [](Handle w, std::intptr_t p) {
-            reinterpret_cast<std::vector<Handle>*>(p)->push_back(w);
-            return 1;
-        },
-        reinterpret_cast<std::intptr_t>(&out));
-    return out;
-}
-
-// Those of mine that the enumeration lists, in its order.
-std::vector<Handle> among(const std::vector<Handle>& mine) {
-    std::vector<Handle> out;
-    for (Handle w : enumerated())
-        if (std::find(mine.begin(), mine.end(), w) != mine.end()) out.push_back(w);
-    return out;
 }
 
 const char* kindName(Kind k) {
@@ -200,22 +174,22 @@ TEST_F(Sway, EnumerationFollowsTheStackingSwayDraws) {
     const Handle lower = make(Kind::XWayland, "lower", "XOrder", Rect{100, 100, 500, 400});
     const Handle upper =
         make(Kind::Wayland, "upper", "org.example.Order", Rect{200, 150, 600, 450});
-    EXPECT_EQ(among({tiled, lower, upper}), (std::vector<Handle>{upper, lower, tiled}));
+    EXPECT_EQ(enumeratedAmong({tiled, lower, upper}), (std::vector<Handle>{upper, lower, tiled}));
 
     ASSERT_TRUE(winsys::BringWindowToTop(lower));
     EXPECT_TRUE(desktop_->seen(con(lower))->focused);
-    EXPECT_EQ(among({tiled, lower, upper}), (std::vector<Handle>{lower, upper, tiled}));
+    EXPECT_EQ(enumeratedAmong({tiled, lower, upper}), (std::vector<Handle>{lower, upper, tiled}));
     // Raising a tiled window focuses it; floating windows stay drawn above it.
     ASSERT_TRUE(winsys::BringWindowToTop(tiled));
     EXPECT_TRUE(desktop_->seen(con(tiled))->focused);
-    EXPECT_EQ(among({tiled, lower, upper}), (std::vector<Handle>{lower, upper, tiled}));
+    EXPECT_EQ(enumeratedAmong({tiled, lower, upper}), (std::vector<Handle>{lower, upper, tiled}));
 
     const Handle away = make(Kind::Wayland, "away", "org.example.Order", Rect{0, 0, 300, 300});
     ASSERT_TRUE(desktop_->run(SwayDesktop::con(con(away)) + "move container to workspace 7"));
     const Handle stashed = make(Kind::XWayland, "stashed", "XOrder", Rect{0, 0, 300, 300});
     ASSERT_TRUE(desktop_->run(SwayDesktop::con(con(stashed)) + "move scratchpad"));
     ASSERT_TRUE(desktop_->waitFor(con(stashed), [](const auto& s) { return s && !s->visible; }));
-    EXPECT_EQ(among({tiled, lower, upper, away, stashed}),
+    EXPECT_EQ(enumeratedAmong({tiled, lower, upper, away, stashed}),
               (std::vector<Handle>{lower, upper, tiled, away, stashed}));
     EXPECT_FALSE(winsys::IsWindowVisible(away));
     EXPECT_FALSE(winsys::IsWindowVisible(stashed));
@@ -225,7 +199,7 @@ TEST_F(Sway, EnumerationFollowsTheStackingSwayDraws) {
     // Raising a window on a hidden workspace shows that workspace, and it comes first.
     ASSERT_TRUE(winsys::BringWindowToTop(away));
     EXPECT_TRUE(desktop_->seen(con(away))->visible);
-    EXPECT_EQ(among({tiled, lower, upper, away, stashed}).front(), away);
+    EXPECT_EQ(enumeratedAmong({tiled, lower, upper, away, stashed}).front(), away);
     EXPECT_FALSE(winsys::IsWindowVisible(tiled));
 }
 
@@ -312,7 +286,7 @@ TEST_F(Sway, HostileTitlesAreListedAndResizedAsPlainText) {
             winsys::MoveWindow(w, to.Left, to.Top, to.Right - to.Left, to.Bottom - to.Top, true));
         EXPECT_EQ(desktop_->seen(con(w))->outer, to);
         ASSERT_TRUE(winsys::BringWindowToTop(w));
-        EXPECT_EQ(among({w}).size(), 1u);
+        EXPECT_EQ(enumeratedAmong({w}).size(), 1u);
         ++i;
     }
     // Nothing else happened: every window is still there, on the workspace it was made on.
@@ -524,12 +498,12 @@ TEST_F(Sway, OutputsFollowSwaysFocusOrder) {
     ASSERT_TRUE(desktop_->run(SwayDesktop::con(con(hidden)) + "move container to workspace 9"));
     ASSERT_TRUE(desktop_->run("focus output left"));
     ASSERT_TRUE(desktop_->run(SwayDesktop::con(con(here)) + "focus"));
-    EXPECT_EQ(among({here, there, hidden}), (std::vector<Handle>{here, there, hidden}));
+    EXPECT_EQ(enumeratedAmong({here, there, hidden}), (std::vector<Handle>{here, there, hidden}));
     EXPECT_TRUE(winsys::IsWindowVisible(there));
     EXPECT_FALSE(winsys::IsWindowVisible(hidden));
 
     ASSERT_TRUE(winsys::BringWindowToTop(there));
-    EXPECT_EQ(among({here, there, hidden}), (std::vector<Handle>{there, here, hidden}));
+    EXPECT_EQ(enumeratedAmong({here, there, hidden}), (std::vector<Handle>{there, here, hidden}));
     Rect r{};
     ASSERT_TRUE(winsys::MoveWindow(there, 1700, 50, 333, 222, true));
     ASSERT_TRUE(winsys::GetWindowRect(there, &r));

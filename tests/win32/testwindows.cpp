@@ -15,6 +15,7 @@
 //   quit
 //
 // Each window has a thread of its own, so one can hang while the others answer.
+#include "tests/support/escape.h"
 #include "text/wtf8.h"
 
 #include <windows.h>
@@ -41,16 +42,7 @@ thread_local bool refusing = false;
 
 std::optional<std::u16string> unescape(const std::string& word) {
     if (word.empty() || word[0] != '=') return std::nullopt;
-    std::string bytes;
-    for (std::size_t i = 1; i < word.size(); ++i) {
-        if (word[i] == '%' && i + 2 < word.size()) {
-            bytes += static_cast<char>(std::strtol(word.substr(i + 1, 2).c_str(), nullptr, 16));
-            i += 2;
-        } else {
-            bytes += word[i];
-        }
-    }
-    return text::utf16FromWtf8(bytes);
+    return text::utf16FromWtf8(testsupport::unescape(word.substr(1)));
 }
 
 const wchar_t* wide(const std::u16string& s) {

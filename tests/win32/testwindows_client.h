@@ -1,6 +1,7 @@
 // testwindows_client.h: the testwindows helper process, driven from a Windows test over pipes.
 #pragma once
 
+#include "tests/support/escape.h"
 #include "winsys/winsys.h"
 
 #include <windows.h>
@@ -12,20 +13,9 @@
 
 namespace win32test {
 
-// "%XX" for every byte but letters and digits, behind the "=" testwindows wants.
+// A value as testwindows wants it: "=" and the %XX-escaped bytes.
 inline std::string escape(const std::string& bytes) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out = "=";
-    for (unsigned char c : bytes) {
-        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return "=" + testsupport::escape(bytes);
 }
 
 // The helper program beside this test's .exe; its windows die with it.

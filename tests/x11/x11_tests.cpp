@@ -5,10 +5,11 @@
 // helper, a separate X client as a real application is; what the server says is read over a
 // separate connection. What a window manager does differently is written down where it
 // matters, as measured.
+#include "tests/support/winsys_probe.h"
+#include "tests/support/x11_client.h"
 #include "winsys/winsys.h"
 #include "winsys/x11/title_text.h"
 #include "winsys/x11/x11_backend.h"
-#include "x11_client.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -28,6 +29,10 @@
 #include <unistd.h>
 #include <vector>
 
+using testsupport::classOf;
+using testsupport::enumerated;
+using testsupport::enumeratedAmong;
+using testsupport::text;
 using winsys::Handle;
 using winsys::Rect;
 using x11test::Client;
@@ -41,37 +46,6 @@ std::string wm() {
 }
 bool withWm() {
     return wm() != "none";
-}
-
-std::string text(Handle w, int maxCount = 256) {
-    std::vector<char> buffer(static_cast<std::size_t>(std::max(maxCount, 1)), 'z');
-    const int n = winsys::GetWindowTextA(w, buffer.data(), maxCount);
-    return std::string(buffer.data(), static_cast<std::size_t>(std::max(n, 0)));
-}
-
-std::string classOf(Handle w) {
-    char buffer[256] = "unset";
-    const int n = winsys::GetClassNameA(w, buffer, sizeof buffer);
-    return std::string(buffer, static_cast<std::size_t>(n));
-}
-
-std::vector<Handle> enumerated() {
-    std::vector<Handle> out;
-    winsys::EnumWindows(
-        [](Handle w, std::intptr_t p) {
-            reinterpret_cast<std::vector<Handle>*>(p)->push_back(w);
-            return 1;
-        },
-        reinterpret_cast<std::intptr_t>(&out));
-    return out;
-}
-
-// Those of mine that the enumeration lists, in its order.
-std::vector<Handle> enumeratedAmong(const std::vector<Handle>& mine) {
-    std::vector<Handle> out;
-    for (Handle w : enumerated())
-        if (std::find(mine.begin(), mine.end(), w) != mine.end()) out.push_back(w);
-    return out;
 }
 
 std::string show(const Rect& r) {

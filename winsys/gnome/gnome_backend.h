@@ -6,9 +6,9 @@
 #include "shell_bus.h"
 #include "winsys/handle_table.h"
 #include "winsys/identity.h"
-#include "winsys/kwin/xwayland_names.h"
 #include "winsys/snapshot.h"
 #include "winsys/winsys.h"
+#include "winsys/xwayland/xwayland_names.h"
 
 #include <cstdint>
 #include <memory>
@@ -75,7 +75,7 @@ private:
     std::unique_ptr<ShellBus> bus_;
     Identity own_;
     HandleTable<std::uint64_t> handles_;
-    kwin::XWaylandNames xwayland_;
+    xwayland::XWaylandNames xwayland_;
     int callTimeoutMs_ = 2000;
     int settleTimeoutMs_ = 1000;
     std::uint64_t unsettled_ = 0;

@@ -174,9 +174,10 @@ void KWinBackend::matchX11Windows(std::vector<Window>& windows) {
     const bool unknown =
         std::any_of(windows.begin(), windows.end(), [](const Window& w) { return !w.idKnown; });
     if (!unknown) return;
-    const std::vector<XWaylandNames::Client> clients = xwayland_.clients(); // bottom first
+    const std::vector<xwayland::XWaylandNames::Client> clients =
+        xwayland_.clients(); // bottom first
     std::vector<Window*> group;
-    std::vector<const XWaylandNames::Client*> alike;
+    std::vector<const xwayland::XWaylandNames::Client*> alike;
     std::vector<bool> done(windows.size(), false);
     for (std::size_t i = 0; i < windows.size(); ++i) {
         if (windows[i].idKnown || done[i]) continue;

@@ -7,7 +7,7 @@
 #include "winsys/identity.h"
 #include "winsys/snapshot.h"
 #include "winsys/winsys.h"
-#include "xwayland_names.h"
+#include "winsys/xwayland/xwayland_names.h"
 
 #include <cstdint>
 #include <memory>
@@ -82,7 +82,7 @@ private:
 
     std::unique_ptr<Scripting> scripting_;
     Identity own_;
-    XWaylandNames xwayland_;
+    xwayland::XWaylandNames xwayland_;
     HandleTable<std::string> handles_;
     int scriptTimeoutMs_ = 2000;
     int settleTimeoutMs_ = 1000;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// gnome_contract_fixture.cpp: the contract suite's windows in a headless GNOME Shell session:
+// gnome_desktop_fixture.cpp: the contract suite's windows in a headless GNOME Shell session:
 // Wayland-native ones from kwin_testwindow, or XWayland ones from testclient
 // (GNOME_CONTRACT_WINDOWS=x11).
 //
@@ -7,9 +7,10 @@
 // and read back through the shell's own Eval (gnome_probe.h), never through the backend or
 // its extension. Each Wayland window has a helper process of its own, so that one can be
 // frozen alone.
-#include "gnome_probe.h"
-#include "kwin_client.h"
 #include "tests/contract/contract.h"
+#include "tests/support/escape.h"
+#include "tests/support/helper_process.h"
+#include "tests/wayland/gnome_probe.h"
 
 #include "winsys/gnome/gnome_backend.h"
 
@@ -36,7 +37,7 @@ bool xwayland() {
 class GnomeContractDesktop final : public contract::ContractDesktop {
 public:
     GnomeContractDesktop() {
-        if (xwayland()) x11_ = std::make_shared<kwintest::Client>(TESTCLIENT_PATH);
+        if (xwayland()) x11_ = std::make_shared<testsupport::HelperProcess>(TESTCLIENT_PATH);
     }
 
     std::string name() const override { return xwayland() ? "gnome xwayland" : "gnome wayland"; }
@@ -56,20 +57,20 @@ public:
         const std::string mark = "contract mark " + std::to_string(++made_);
         const int w = winsys::widthOf(wanted.frame), h = winsys::heightOf(wanted.frame);
         std::string window;
-        std::shared_ptr<kwintest::Client> client;
+        std::shared_ptr<testsupport::HelperProcess> client;
         if (xwayland()) {
             client = x11_;
             window = std::to_string(
                 client
-                    ->ok("create name=" + kwintest::escape(mark) +
-                         " instance=contract class=" + kwintest::escape(wanted.className) +
+                    ->ok("create name=" + testsupport::escape(mark) +
+                         " instance=contract class=" + testsupport::escape(wanted.className) +
                          " w=" + std::to_string(w) + " h=" + std::to_string(h))
                     .at(0));
         } else {
-            client = std::make_shared<kwintest::Client>(KWIN_TESTWINDOW_PATH);
+            client = std::make_shared<testsupport::HelperProcess>(WAYLAND_TESTWINDOW_PATH);
             window = std::to_string(client
-                                        ->ok("create title=" + kwintest::escape(mark) +
-                                             " appid=" + kwintest::escape(wanted.className) +
+                                        ->ok("create title=" + testsupport::escape(mark) +
+                                             " appid=" + testsupport::escape(wanted.className) +
                                              " w=" + std::to_string(w) + " h=" + std::to_string(h))
                                         .at(0));
         }
@@ -78,7 +79,7 @@ public:
             throw std::runtime_error("the shell never managed the window " + mark);
         const std::string id = facts->id;
         client->ok((xwayland() ? "set " + window + " name=" : "title " + window + " ") +
-                   kwintest::escape(wanted.title));
+                   testsupport::escape(wanted.title));
         // Asked again while it does not hold, and held a few reads in a row: mutter places a
         // new window once it is first shown, over any frame it was given before.
         int tries = 0, held = 0;
@@ -169,12 +170,12 @@ private:
     }
 
     struct Made {
-        std::shared_ptr<kwintest::Client> helper;
+        std::shared_ptr<testsupport::HelperProcess> helper;
         std::string client; // the helper's number for it
         std::string shellId;
         bool frozen;
     };
-    std::shared_ptr<kwintest::Client> x11_;
+    std::shared_ptr<testsupport::HelperProcess> x11_;
     gnometest::Probe probe_;
     winsys::gnome::GnomeBackend* backend_ = nullptr;
     std::map<Handle, Made> windows_;

@@ -2,17 +2,15 @@
 // the server.
 #pragma once
 
+#include "tests/support/helper_process.h"
 #include "winsys/winsys.h"
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <chrono>
 #include <cstdlib>
-#include <sstream>
-#include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -21,51 +19,24 @@ namespace x11test {
 using winsys::Handle;
 using winsys::Rect;
 
-// The helper process that owns the test windows; its windows die with it.
+// The testclient helper process that owns the test windows; its windows die with it.
 class Client {
 public:
-    Client() {
-        int toChild[2], fromChild[2];
-        if (pipe(toChild) != 0 || pipe(fromChild) != 0) std::abort();
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(toChild[0], 0);
-            dup2(fromChild[1], 1);
-            close(toChild[1]);
-            close(fromChild[0]);
-            execl(TESTCLIENT_PATH, TESTCLIENT_PATH, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(toChild[0]);
-        close(fromChild[1]);
-        in_ = fdopen(toChild[1], "w");
-        out_ = fdopen(fromChild[0], "r");
-    }
+    // Window managers take their time with many windows on a loaded machine, so answers are
+    // awaited long.
+    Client() : helper_(TESTCLIENT_PATH, {{}, std::chrono::minutes(4)}) {}
     ~Client() {
-        std::fputs("quit\n", in_);
-        std::fclose(in_);
-        std::fclose(out_);
-        int status = 0;
-        waitpid(pid_, &status, 0);
+        helper_.kill();
         forgotten();
     }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
 
-    std::string send(const std::string& line) {
-        std::fprintf(in_, "%s\n", line.c_str());
-        std::fflush(in_);
-        std::string answer;
-        for (int ch; (ch = std::fgetc(out_)) != EOF && ch != '\n';)
-            answer += static_cast<char>(ch);
-        return answer;
-    }
+    std::string send(const std::string& line) { return helper_.ask(line); }
     // Sends a command that must succeed; returns the numbers after "ok".
     std::vector<Handle> ok(const std::string& line) {
-        const std::string answer = send(line);
-        if (answer.substr(0, 2) != "ok")
-            throw std::runtime_error("testclient: " + line + " -> " + answer);
-        std::istringstream words(answer.size() > 2 ? answer.substr(3) : "");
         std::vector<Handle> ids;
-        for (unsigned long id; words >> id;)
+        for (unsigned long id : helper_.ok(line))
             ids.push_back(static_cast<Handle>(id));
         if (line.rfind("create ", 0) == 0 || line.rfind("many ", 0) == 0)
             made_.insert(made_.end(), ids.begin(), ids.end());
@@ -112,9 +83,7 @@ private:
         xcb_disconnect(c);
     }
 
-    pid_t pid_ = -1;
-    FILE* in_ = nullptr;
-    FILE* out_ = nullptr;
+    testsupport::HelperProcess helper_;
     std::vector<Handle> made_;
 };
 

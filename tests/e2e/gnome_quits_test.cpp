@@ -1,6 +1,6 @@
-// kwin_quits_test.cpp: the program in a KWin session whose KWin quits under it: it says so and
-// ends with status 1, without hanging. Ends the session it runs in, so it runs alone.
-#include "kwin_probe.h"
+// SPDX-License-Identifier: MIT
+// gnome_quits_test.cpp: GNOME Shell quits under the running program (inside tools/gnome-session).
+#include "tests/wayland/gnome_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,10 @@
 
 namespace {
 
-TEST(KWinQuits, TheProgramSaysSoAndEndsWithStatusOne) {
-    const char* kwin = std::getenv("KWIN_SESSION_PID");
-    ASSERT_TRUE(kwin) << "not inside tools/kwin-session";
+TEST(GnomeQuits, TheProgramSaysSoAndEndsWithStatusOne) {
+    const char* shell = std::getenv("GNOME_SHELL_PID");
+    ASSERT_TRUE(shell) << "not inside tools/gnome-session";
+    gnometest::Probe probe;
     int err[2];
     ASSERT_EQ(pipe(err), 0);
     const pid_t program = fork();
@@ -26,17 +27,14 @@ TEST(KWinQuits, TheProgramSaysSoAndEndsWithStatusOne) {
         _exit(127);
     }
     close(err[1]);
-
-    // The program chose KWin's backend and shows its window as a Wayland client.
-    kwintest::Probe probe;
-    ASSERT_TRUE(kwintest::Probe::waitFor(
-        [&] { return probe.byCaption("Tolvarinsketta Ver. 0.2").has_value(); }, 30))
+    ASSERT_TRUE(gnometest::Probe::waitFor(
+        [&] { return probe.byTitle("Tolvarinsketta Ver. 0.2").has_value(); }, 30))
         << "the program's window never appeared";
 
-    ASSERT_EQ(kill(static_cast<pid_t>(std::atoi(kwin)), SIGTERM), 0);
+    ASSERT_EQ(kill(static_cast<pid_t>(std::atoi(shell)), SIGTERM), 0);
     int status = 0;
-    const bool ended =
-        kwintest::Probe::waitFor([&] { return waitpid(program, &status, WNOHANG) == program; }, 30);
+    const bool ended = gnometest::Probe::waitFor(
+        [&] { return waitpid(program, &status, WNOHANG) == program; }, 30);
     if (!ended) {
         kill(program, SIGKILL);
         waitpid(program, &status, 0);
@@ -48,7 +46,7 @@ TEST(KWinQuits, TheProgramSaysSoAndEndsWithStatusOne) {
         said.append(buffer, static_cast<std::size_t>(n));
     close(err[0]);
 
-    ASSERT_TRUE(ended) << "the program hangs without its compositor";
+    ASSERT_TRUE(ended) << "the program hangs without its shell";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "; said: " << said;
     EXPECT_EQ(WEXITSTATUS(status), 1) << said;
     EXPECT_NE(said.find("tolvarinsketta: the Wayland compositor went away."), std::string::npos)

@@ -1,8 +1,8 @@
 // sway_contract_fixture.cpp: the contract suite's windows in a headless sway, Wayland-native
 // or XWayland (SWAY_CONTRACT_WINDOWS=wayland or xwayland), made and changed by sway's own
 // commands and the test clients, never through the backend.
-#include "sway_desktop.h"
 #include "tests/contract/contract.h"
+#include "tests/support/sway_desktop.h"
 #include "winsys/sway/sway_backend.h"
 
 #include <cstdlib>

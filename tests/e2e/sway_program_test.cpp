@@ -5,7 +5,7 @@
 // headless sway has no pointer). What happens is read from sway's tree by the test desktop,
 // never through the backend. Focus moves along the form's tab order: Breite, Hoehe, anpassen,
 // annullieren, spezifiziert, Fensterliste, auffrischen, Vorbringen, Auffrisch.
-#include "sway_desktop.h"
+#include "tests/support/sway_desktop.h"
 
 #include <gtest/gtest.h>
 

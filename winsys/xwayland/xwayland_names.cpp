@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace winsys::kwin {
+namespace winsys::xwayland {
 
 namespace {
 
@@ -154,4 +154,4 @@ std::vector<XWaylandNames::Client> XWaylandNames::clients() {
     return found;
 }
 
-} // namespace winsys::kwin
+} // namespace winsys::xwayland

@@ -1,5 +1,6 @@
 // xwayland_names.h: the titles and classes of XWayland windows as their programs set them, read
-// from the X server, because KWin lower-cases classes and blanks control characters.
+// from the X server, for compositors that change them (KWin lower-cases classes and blanks
+// control characters).
 #pragma once
 
 #include "winsys/winsys.h"
@@ -10,7 +11,7 @@
 
 struct xcb_connection_t;
 
-namespace winsys::kwin {
+namespace winsys::xwayland {
 
 class XWaylandNames {
 public:
@@ -49,4 +50,4 @@ private:
     std::uint64_t roundTrips_ = 0;
 };
 
-} // namespace winsys::kwin
+} // namespace winsys::xwayland

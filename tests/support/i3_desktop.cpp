@@ -2,7 +2,7 @@
 // i3_desktop.cpp: the tests' own view of i3: get_tree read with nlohmann-json, commands by con_id.
 #include "i3_desktop.h"
 
-#include "x11_client.h"
+#include "tests/support/x11_client.h"
 
 #include <nlohmann/json.hpp>
 #include <xcb/xcb.h>
@@ -75,21 +75,6 @@ template <typename Done> bool waitFor(Done done) {
 }
 
 } // namespace
-
-std::string escape(const std::string& bytes) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
 
 I3Desktop::I3Desktop() : socket_(rootSocketPath()) {
     std::string error;

@@ -23,6 +23,8 @@
 // type=normal|dock|desktop; min=WxH max=WxH inc=WxH (WM_NORMAL_HINTS); position=1 (USPosition);
 // override=1 (override-redirect, as menus and tooltips are; mapped at once).
 // Values take %XX escapes, so titles may hold spaces and any byte. IDs are decimal or 0x hex.
+#include "tests/support/escape.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
 
@@ -60,19 +62,7 @@ struct Atoms {
 enum class Want { Normal, Iconic, NormalOrIconic, Withdrawn };
 std::map<xcb_window_t, Want> windows;
 
-std::string unescape(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            out += static_cast<char>(std::strtol(s.substr(i + 1, 2).c_str(), nullptr, 16));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
+using testsupport::unescape;
 using Options = std::map<std::string, std::string>;
 
 Options parseOptions(std::istringstream& in) {

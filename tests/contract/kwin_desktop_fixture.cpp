@@ -1,17 +1,17 @@
 // kwin_contract_fixture.cpp: the contract suite's windows in a headless KWin session:
-// Wayland-native ones from kwin_testwindow, or XWayland ones from testclient
+// Wayland-native ones from wayland_testwindow, or XWayland ones from testclient
 // (KWIN_CONTRACT_WINDOWS=x11).
 //
 // Runs inside tools/kwin-session. Windows are found, placed, minimised, raised and read back
 // through the tests' own KWin scripts (kwin_probe.h), never through the backend. Each
 // Wayland window has a helper process of its own, so that one can be frozen alone.
-#include "kwin_client.h"
-#include "kwin_probe.h"
 #include "tests/contract/contract.h"
+#include "tests/support/escape.h"
+#include "tests/support/helper_process.h"
+#include "tests/wayland/kwin_probe.h"
 
 #include "winsys/kwin/kwin_backend.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
@@ -29,7 +29,7 @@ bool xwayland() {
 class KWinContractDesktop final : public contract::ContractDesktop {
 public:
     KWinContractDesktop() {
-        if (xwayland()) x11_ = std::make_shared<kwintest::Client>(TESTCLIENT_PATH);
+        if (xwayland()) x11_ = std::make_shared<testsupport::HelperProcess>(TESTCLIENT_PATH);
     }
 
     std::string name() const override { return xwayland() ? "kwin xwayland" : "kwin wayland"; }
@@ -49,21 +49,21 @@ public:
         const std::string mark = "contract mark " + std::to_string(++made_);
         const int w = winsys::widthOf(wanted.frame), h = winsys::heightOf(wanted.frame);
         std::string window;
-        std::shared_ptr<kwintest::Client> client;
+        std::shared_ptr<testsupport::HelperProcess> client;
         if (xwayland()) {
             client = x11_;
             window = std::to_string(
                 client
-                    ->ok("create name=" + kwintest::escape(mark) +
-                         " instance=contract class=" + kwintest::escape(wanted.className) +
+                    ->ok("create name=" + testsupport::escape(mark) +
+                         " instance=contract class=" + testsupport::escape(wanted.className) +
                          " w=" + std::to_string(w) + " h=" + std::to_string(h))
                     .at(0));
             client->ok("settle");
         } else {
-            client = std::make_shared<kwintest::Client>(KWIN_TESTWINDOW_PATH);
+            client = std::make_shared<testsupport::HelperProcess>(WAYLAND_TESTWINDOW_PATH);
             window = std::to_string(client
-                                        ->ok("create title=" + kwintest::escape(mark) +
-                                             " appid=" + kwintest::escape(wanted.className) +
+                                        ->ok("create title=" + testsupport::escape(mark) +
+                                             " appid=" + testsupport::escape(wanted.className) +
                                              " w=" + std::to_string(w) + " h=" + std::to_string(h))
                                         .at(0));
         }
@@ -72,7 +72,7 @@ public:
             throw std::runtime_error("KWin never managed the window " + mark);
         const std::string id = facts->id;
         client->ok((xwayland() ? "set " + window + " name=" : "title " + window + " ") +
-                   kwintest::escape(wanted.title));
+                   testsupport::escape(wanted.title));
         probe_.setFrame(id, wanted.frame);
         probe_.raise(id);
         kwintest::Probe::waitFor([&] {
@@ -80,7 +80,7 @@ public:
             return facts && facts->caption != mark && facts->frame == wanted.frame && facts->top;
         });
         const Handle handle = backend_->handleFor(id);
-        windows_[handle] = {client, window, id, false};
+        windows_[handle] = {client, window, id};
         return handle;
     }
 
@@ -100,8 +100,11 @@ public:
     void destroy(Handle h) override {
         const auto it = windows_.find(h);
         if (it == windows_.end()) return;
-        if (it->second.frozen) kill(it->second.helper->pid(), SIGCONT);
-        it->second.helper->ok("destroy " + it->second.client);
+        // A hung helper takes its one window with it.
+        if (it->second.helper->hung())
+            it->second.helper->kill();
+        else
+            it->second.helper->ok("destroy " + it->second.client);
         waitGone(it->second.kwinId);
         windows_.erase(it);
     }
@@ -117,9 +120,9 @@ public:
     // ping, and KWin alone still knows the window.
     bool hang(Handle h) override {
         if (xwayland()) return false;
-        auto& w = windows_.at(h);
-        w.frozen = kill(w.helper->pid(), SIGSTOP) == 0;
-        return w.frozen;
+        const auto& w = windows_.at(h);
+        w.helper->hang();
+        return w.helper->hung();
     }
     std::optional<Rect> frameByHand(Handle h) override {
         const auto it = windows_.find(h);
@@ -149,12 +152,11 @@ private:
     }
 
     struct Made {
-        std::shared_ptr<kwintest::Client> helper;
+        std::shared_ptr<testsupport::HelperProcess> helper;
         std::string client; // the helper's number for it
         std::string kwinId;
-        bool frozen;
     };
-    std::shared_ptr<kwintest::Client> x11_;
+    std::shared_ptr<testsupport::HelperProcess> x11_;
     kwintest::Probe probe_;
     winsys::kwin::KWinBackend* backend_ = nullptr;
     std::map<Handle, Made> windows_;

@@ -1,4 +1,4 @@
-// road_test.cpp: the whole road of a resize on a real X server, clicked through the window by
+// x11_road_test.cpp: the whole road of a resize on a real X server, clicked through the window by
 // xdotool.
 //
 // The main window runs in this process over the backend the start-up picks (the X11 one, or
@@ -7,7 +7,7 @@
 // client whose frame is read back from the server.
 #include "app/backend_choice.h"
 #include "app/startup.h"
-#include "tests/x11/x11_client.h"
+#include "tests/support/x11_client.h"
 #include "ui/Unit1.h"
 #include "ui/qt/list_box.h"
 #include "ui/qt/qt_widget_set.h"
@@ -155,4 +155,4 @@ private slots:
 };
 
 QTEST_MAIN(RoadTest)
-#include "road_test.moc"
+#include "x11_road_test.moc"

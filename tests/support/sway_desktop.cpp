@@ -1,28 +1,24 @@
 // sway_desktop.cpp: starts the test window clients and reads sway's tree for the sway tests.
 #include "sway_desktop.h"
 
+#include "tests/support/escape.h"
+
 #include <nlohmann/json.hpp>
 #include <xcb/xcb.h>
 
-#include <cctype>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <poll.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace swaytest {
 
 namespace {
 using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
+using testsupport::escape;
+using testsupport::HelperProcess;
 
 // The test desktop reads no text from the tree, and titles may hold bytes that are no UTF-8,
 // which the parser refuses; so every non-ASCII byte becomes a plain one first.
@@ -76,91 +72,6 @@ void walk(const Json& node, const std::string& workspace, bool floating,
 }
 } // namespace
 
-std::string escape(const std::string& text) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-Client::Client(const std::string& program, const std::string& displayVariable) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) fail("no pipes");
-    pid_ = ::fork();
-    if (pid_ < 0) fail("cannot fork");
-    if (pid_ == 0) {
-        ::dup2(in[0], STDIN_FILENO);
-        ::dup2(out[1], STDOUT_FILENO);
-        // Each client sees only the display of its kind.
-        if (displayVariable == "DISPLAY")
-            ::unsetenv("WAYLAND_DISPLAY");
-        else
-            ::unsetenv("DISPLAY");
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
-}
-
-void Client::hang() {
-    if (pid_ > 0 && ::kill(pid_, SIGSTOP) == 0) hung_ = true;
-}
-
-void Client::kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-}
-
-Client::~Client() {
-    if (to_ >= 0) ::close(to_);
-    if (from_ >= 0) ::close(from_);
-    if (hung_) kill();
-    if (pid_ > 0) {
-        // Closing stdin ends it; a client that does not end soon is stopped.
-        for (int i = 0; i < 100; ++i) {
-            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-}
-
-std::string Client::ask(const std::string& command) {
-    const std::string line = command + "\n";
-    if (::write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "";
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    for (;;) {
-        if (const auto nl = pending_.find('\n'); nl != std::string::npos) {
-            std::string answer = pending_.substr(0, nl);
-            pending_.erase(0, nl + 1);
-            return answer;
-        }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return "";
-        pollfd p{from_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-        char buffer[4096];
-        const ssize_t n = ::read(from_, buffer, sizeof buffer);
-        if (n <= 0) return "";
-        pending_.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
 SwayDesktop::SwayDesktop() {
     const char* sock = std::getenv("SWAYSOCK");
     std::string error;
@@ -195,12 +106,14 @@ bool SwayDesktop::clientFollows(std::int64_t conId) {
     return w == s->contentWidth && h == s->contentHeight;
 }
 
-std::shared_ptr<Client> SwayDesktop::client(Kind kind) {
+std::shared_ptr<HelperProcess> SwayDesktop::client(Kind kind) {
     auto& slot = kind == Kind::Wayland ? wayland_ : xwayland_;
     if (!slot) {
         slot = kind == Kind::Wayland
-                   ? std::make_shared<Client>(SWAY_TESTWINDOW_PATH, "WAYLAND_DISPLAY")
-                   : std::make_shared<Client>(TESTCLIENT_PATH, "DISPLAY");
+                   ? std::make_shared<HelperProcess>(WAYLAND_TESTWINDOW_PATH,
+                                                     HelperProcess::Options{{"DISPLAY"}})
+                   : std::make_shared<HelperProcess>(TESTCLIENT_PATH,
+                                                     HelperProcess::Options{{"WAYLAND_DISPLAY"}});
     }
     return slot;
 }
@@ -208,7 +121,7 @@ std::shared_ptr<Client> SwayDesktop::client(Kind kind) {
 void SwayDesktop::hang(std::int64_t conId) {
     const auto it = made_.find(conId);
     if (it == made_.end()) fail("hang of a window not made here");
-    const std::shared_ptr<Client> c = it->second.client;
+    const std::shared_ptr<HelperProcess> c = it->second.client;
     c->hang();
     if (wayland_ == c) wayland_.reset();
     if (xwayland_ == c) xwayland_.reset();
@@ -273,7 +186,7 @@ std::int64_t SwayDesktop::make(Kind kind, const std::string& title, const std::s
     const int w = frame ? frame->Right - frame->Left : 200;
     const int h = frame ? frame->Bottom - frame->Top : 150;
     const std::string size = " w=" + std::to_string(w) + " h=" + std::to_string(h);
-    const std::shared_ptr<Client> maker = client(kind);
+    const std::shared_ptr<HelperProcess> maker = client(kind);
     const std::string answer =
         kind == Kind::Wayland
             ? maker->ask("create title=" + escape(title) + " appid=" + escape(className) + size)

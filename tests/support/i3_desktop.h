@@ -11,9 +11,6 @@
 
 namespace i3test {
 
-// testclient's %XX escaping, so that titles may hold any byte.
-std::string escape(const std::string& bytes);
-
 class I3Desktop {
 public:
     // Connects to the i3 the root window names; throws when there is none.

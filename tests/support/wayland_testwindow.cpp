@@ -1,21 +1,27 @@
-// kwin_testwindow.cpp: makes Wayland-native windows with chosen titles, app ids and sizes for the
-// KWin tests.
+// SPDX-License-Identifier: MIT
+// wayland_testwindow.cpp: makes Wayland-native windows with chosen titles, app ids and sizes for
+// the tests under every compositor.
 //
 // Commands come one per line on stdin; each answers exactly one line on stdout, "ok ..." or
 // "error ...":
 //
 //   create title=T appid=A w=W h=H   make a window and wait until it is shown; "ok N"
 //   title N T                        give window N another title
+//   size N                           "ok W H": its size as this program has it
 //   minimise N | hide N | destroy N  minimise it; unmap it (the toplevel goes away); delete it
 //   quit
 //
-// Values take %XX escapes, so titles may hold spaces, newlines and any byte.
+// Values take %XX escapes, so titles may hold spaces, newlines and any byte. A window's app id
+// comes from the desktop file name at the moment it is shown, so each window has its own.
+#include "tests/support/escape.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
 #include <QSocketNotifier>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +29,8 @@
 #include <vector>
 
 namespace {
+
+using testsupport::unescape;
 
 class Window final : public QRasterWindow {
 protected:
@@ -34,22 +42,15 @@ protected:
 std::map<int, std::unique_ptr<Window>> windows;
 int nextId = 1;
 
-std::string unescape(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 void answer(const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+}
+
+// Qt puts the program's name in place of an empty title, so an empty one goes out blank
+// (KWin trims a blank caption to the empty one asked for).
+QString titleFor(const std::string& bytes) {
+    return QString::fromUtf8(bytes.empty() ? " " : bytes.c_str());
 }
 
 // Waits (bounded) until the compositor has shown the window, so the caller can find it.
@@ -88,9 +89,9 @@ void command(const std::string& line) {
                 keys[words[i].substr(0, eq)] = unescape(words[i].substr(eq + 1));
         }
         // Qt gives a new toplevel the application's desktop file name as its app id.
-        QGuiApplication::setDesktopFileName(QString::fromStdString(keys["appid"]));
+        QGuiApplication::setDesktopFileName(QString::fromUtf8(keys["appid"].c_str()));
         auto w = std::make_unique<Window>();
-        w->setTitle(QString::fromStdString(keys["title"]));
+        w->setTitle(titleFor(keys["title"]));
         w->resize(keys.count("w") ? std::stoi(keys["w"]) : 300,
                   keys.count("h") ? std::stoi(keys["h"]) : 200);
         w->show();
@@ -102,10 +103,9 @@ void command(const std::string& line) {
     Window* w = words.size() > 1 ? find(words[1]) : nullptr;
     if (!w) return answer("error no such window");
     if (verb == "title") {
-        // Qt puts the program's name in place of an empty title; a blank one KWin trims to
-        // the empty caption asked for.
-        const std::string title = words.size() > 2 ? unescape(words[2]) : "";
-        w->setTitle(QString::fromStdString(title.empty() ? " " : title));
+        w->setTitle(titleFor(words.size() > 2 ? unescape(words[2]) : ""));
+    } else if (verb == "size") {
+        return answer("ok " + std::to_string(w->width()) + " " + std::to_string(w->height()));
     } else if (verb == "minimise") {
         w->showMinimized();
     } else if (verb == "hide") {
@@ -123,13 +123,18 @@ void command(const std::string& line) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "wayland");
+    // The compositor draws the frame; Qt's own title bar would sit inside it.
+    qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
     QGuiApplication app(argc, argv);
-    QSocketNotifier input(0, QSocketNotifier::Read);
+    // Windows come and go at the tests' command; the last one closing ends nothing.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     std::string pending;
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         char buffer[4096];
-        const ssize_t n = read(0, buffer, sizeof buffer);
+        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
         if (n <= 0) {
+            input.setEnabled(false);
             QCoreApplication::exit(0);
             return;
         }

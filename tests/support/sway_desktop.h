@@ -2,10 +2,11 @@
 // clients' own means, never through the backend under test.
 //
 // Runs inside a session made by tools/sway-session (SWAYSOCK, WAYLAND_DISPLAY and DISPLAY
-// set). Wayland-native windows come from sway_testwindow, XWayland ones from the X11 tests'
-// testclient; each kind has one client process, started on first use.
+// set). Wayland-native windows come from wayland_testwindow, XWayland ones from the X11
+// tests' testclient; each kind has one client process, started on first use.
 #pragma once
 
+#include "tests/support/helper_process.h"
 #include "winsys/i3ipc/i3ipc.h"
 #include "winsys/winsys.h"
 
@@ -16,7 +17,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 struct xcb_connection_t;
@@ -38,30 +38,6 @@ struct Seen {
     winsys::Rect outer;   // rect with the title bar above it
     int contentWidth = 0; // window_rect: the room sway gives the client
     int contentHeight = 0;
-};
-
-// One line-protocol helper process ("command" in, "ok ..." / "error ..." out).
-class Client {
-public:
-    Client(const std::string& program, const std::string& displayVariable);
-    ~Client();
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-    // Sends one command and returns its answer line ("" when the client has gone).
-    std::string ask(const std::string& command);
-    pid_t pid() const { return pid_; }
-    // Stops the process (SIGSTOP) so that it answers nobody until it is killed.
-    void hang();
-    bool hung() const { return hung_; }
-    // Kills the process at once; its windows go with it.
-    void kill();
-
-private:
-    pid_t pid_ = -1;
-    bool hung_ = false;
-    int to_ = -1;
-    int from_ = -1;
-    std::string pending_;
 };
 
 class SwayDesktop {
@@ -99,21 +75,18 @@ public:
     static std::string con(std::int64_t conId) { return "[con_id=" + std::to_string(conId) + "] "; }
 
 private:
-    std::shared_ptr<Client> client(Kind kind);
+    std::shared_ptr<testsupport::HelperProcess> client(Kind kind);
     std::set<std::int64_t> viewIds();
 
     winsys::i3ipc::Ipc ipc_;
-    std::shared_ptr<Client> wayland_, xwayland_;
+    std::shared_ptr<testsupport::HelperProcess> wayland_, xwayland_;
     struct Made {
         Kind kind;
-        std::shared_ptr<Client> client;
+        std::shared_ptr<testsupport::HelperProcess> client;
         std::string id; // the client's own name for it
     };
     std::map<std::int64_t, Made> made_;
     xcb_connection_t* x_ = nullptr;
 };
-
-// Percent-escapes every byte that is not a letter or digit, for the clients' protocol.
-std::string escape(const std::string& text);
 
 } // namespace swaytest

@@ -1,16 +1,18 @@
-// kwin_road_test.cpp: the road of a resize in a KWin Wayland session, in-process over the real
-// backend the start-up picks, with the main window as a Wayland client of KWin.
+// SPDX-License-Identifier: MIT
+// gnome_road_test.cpp: the road of a resize in a GNOME Shell Wayland session, in-process over the
+// real backend the start-up picks, with the main window as a Wayland client of the shell.
 //
-// KWin offers no way to inject input from outside, so the road calls the form's handlers and
-// procedures directly; every result is read back from KWin by the tests' own scripts.
+// Input injection (mutter's remote desktop) costs a screen-cast session, so the road calls the
+// form's handlers and procedures directly; every result is read back through the shell's Eval.
 #include "app/backend_choice.h"
 #include "app/startup.h"
-#include "kwin_client.h"
-#include "kwin_probe.h"
+#include "tests/support/escape.h"
+#include "tests/support/helper_process.h"
+#include "tests/wayland/gnome_probe.h"
 #include "ui/Unit1.h"
 #include "ui/qt/qt_widget_set.h"
 
-#include "winsys/kwin/kwin_backend.h"
+#include "winsys/gnome/gnome_backend.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -43,13 +45,13 @@ void select(THauptform& f, const QString& title) {
 
 } // namespace
 
-class KWinRoadTest : public QObject {
+class GnomeRoadTest : public QObject {
     Q_OBJECT
 
-    kwintest::Client wayland{KWIN_TESTWINDOW_PATH};
-    kwintest::Client x11{TESTCLIENT_PATH};
-    std::unique_ptr<kwintest::Probe> probe;
-    std::map<QString, std::string> ids;      // title -> KWin's id
+    testsupport::HelperProcess wayland{WAYLAND_TESTWINDOW_PATH};
+    testsupport::HelperProcess x11{TESTCLIENT_PATH};
+    std::unique_ptr<gnometest::Probe> probe;
+    std::map<QString, std::string> ids;      // title -> mutter's id
     std::map<QString, unsigned long> client; // title -> the helper's number for it
     QtWidgetSet* widgets = nullptr;
     THauptform* form = nullptr;
@@ -58,7 +60,7 @@ class KWinRoadTest : public QObject {
     QTimer boxCloser;
 
     void make(bool isX11, const QString& title) {
-        const std::string t = kwintest::escape(title.toStdString());
+        const std::string t = testsupport::escape(title.toStdString());
         if (isX11) {
             client[title] = x11.ok("create name=" + t + " class=Road w=300 h=200").at(0);
             x11.ok("settle");
@@ -66,31 +68,43 @@ class KWinRoadTest : public QObject {
             client[title] =
                 wayland.ok("create title=" + t + " appid=org.example.Road w=300 h=200").at(0);
         }
-        std::optional<kwintest::Probe::Facts> f;
-        QVERIFY(kwintest::Probe::waitFor(
-            [&] { return (f = probe->byCaption(title.toStdString())).has_value(); }));
+        std::optional<gnometest::Probe::Facts> f;
+        QVERIFY(gnometest::Probe::waitFor(
+            [&] { return (f = probe->byTitle(title.toStdString())).has_value(); }));
         ids[title] = f->id;
-        probe->setFrame(f->id, {100 + 40 * int(ids.size()), 80 + 30 * int(ids.size()),
-                                400 + 40 * int(ids.size()), 280 + 30 * int(ids.size())});
+        const int n = int(ids.size());
+        const Rect frame{100 + 40 * n, 80 + 30 * n, 400 + 40 * n, 280 + 30 * n};
+        // Asked again until it holds: mutter places a new window once it is first shown.
+        int tries = 0, held = 0;
+        QVERIFY(gnometest::Probe::waitFor([&] {
+            if (held == 0 && tries++ % 25 == 0) probe->setFrame(f->id, frame);
+            held = frameOf(title) == frame ? held + 1 : 0;
+            return held >= 10;
+        }));
     }
     Rect frameOf(const QString& title) {
         const auto f = probe->byId(ids.at(title));
         return f ? f->frame : Rect{};
     }
+    // Above every other program's window. mutter keeps the utility's own main window in a
+    // layer above the normal one here (layer 8 where the test windows have 2), so that one
+    // stays over the raised window.
     bool onTop(const QString& title) {
-        const auto f = probe->byId(ids.at(title));
-        return f && f->top;
+        for (const std::string& t : probe->titles())
+            if (t != "Tolvarinsketta Ver. 0.2") return t == title.toStdString();
+        return false;
     }
 
 private slots:
     void initTestCase() {
         BackendChoice choice = chooseBackend();
-        QCOMPARE(QString::fromStdString(choice.name), QString("kwin"));
+        QCOMPARE(QString::fromStdString(choice.name), QString("gnome"));
         QVERIFY2(choice.backend, choice.error.c_str());
-        static_cast<winsys::kwin::KWinBackend&>(*choice.backend).setTimeouts(5000, 5000);
+        QVERIFY(!choice.extensionMissing);
+        static_cast<winsys::gnome::GnomeBackend&>(*choice.backend).setTimeouts(5000, 5000);
         winsys::install(std::move(choice.backend));
         prepareApplication();
-        probe = std::make_unique<kwintest::Probe>();
+        probe = std::make_unique<gnometest::Probe>();
         make(false, "道 wayland target");
         make(true, "x11 target");
         make(false, "bystander");
@@ -118,8 +132,8 @@ private slots:
     }
 
     void theListShowsBothKindsOfWindowButNotItsOwn() {
-        // KWin manages the window once its first frame is drawn. Its class, which keeps it
-        // out of the list, KWin knows from its app id.
+        // mutter manages the window once its first frame is drawn. Its class, which keeps it
+        // out of the list, mutter knows from its app id.
         QTRY_VERIFY(winsys::FindWindowA("THauptform", "Tolvarinsketta Ver. 0.2") != 0);
         form->auffrischenClick();
         const QStringList listed = entries(*form);
@@ -155,7 +169,13 @@ private slots:
         QCOMPARE(frameOf(title), before);
 
         probe->raise(ids.at("bystander"));
-        QVERIFY(kwintest::Probe::waitFor([&] { return onTop("bystander"); }));
+        QVERIFY2(gnometest::Probe::waitFor([&] { return onTop("bystander"); }),
+                 qPrintable(QString::fromStdString("top first: " + [&] {
+                     std::string all;
+                     for (const auto& t : probe->titles())
+                         all += t + " | ";
+                     return all;
+                 }())));
         form->Vorbringen.setChecked(true);
         form->Breite.setText("640");
         form->Hoehe.setText("480");
@@ -180,7 +200,7 @@ private slots:
         QVERIFY(entries(*form).contains("closes soon"));
         const std::string id = ids.at("closes soon");
         wayland.ok("destroy " + std::to_string(client.at("closes soon")));
-        QVERIFY(kwintest::Probe::waitFor([&] { return !probe->byId(id); }));
+        QVERIFY(gnometest::Probe::waitFor([&] { return !probe->byId(id); }));
         const Rect others = frameOf("bystander");
 
         select(*form, "closes soon");
@@ -196,10 +216,10 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    // As the program does once KWin's backend is chosen.
+    // As the program does once the GNOME backend is chosen.
     qputenv("QT_QPA_PLATFORM", "wayland");
     QApplication application(argc, argv);
-    KWinRoadTest test;
+    GnomeRoadTest test;
     return QTest::qExec(&test, argc, argv);
 }
-#include "kwin_road_test.moc"
+#include "gnome_road_test.moc"
