@@ -40,6 +40,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 xcb_connection_t* c = nullptr;
@@ -55,7 +57,7 @@ xcb_atom_t atom(const char* name) {
 
 struct Atoms {
     xcb_atom_t netWmName, utf8, netWmState, hidden, type, typeNormal, typeDock, typeDesktop,
-        wmState, wmChangeState, check, clientList;
+        wmState, wmChangeState, check, clientList, netWmPid;
 } A;
 
 // What settle waits for: the WM_STATE the window manager should end up setting.
@@ -123,6 +125,10 @@ xcb_window_t create(const Options& o) {
                       num("w", 200), num("h", 150), num("border", 0), XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
     applyLabels(w, o);
+    // As toolkits do: a compositor that names no X11 window to its scripts (KWin 6) leaves
+    // the process among what tells its windows apart.
+    const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, A.netWmPid, XCB_ATOM_CARDINAL, 32, 1, &pid);
 
     xcb_size_hints_t size{};
     if (o.count("position")) {
@@ -332,7 +338,8 @@ int main(int argc, char** argv) {
          atom("WM_STATE"),
          atom("WM_CHANGE_STATE"),
          atom("_NET_SUPPORTING_WM_CHECK"),
-         atom("_NET_CLIENT_LIST")};
+         atom("_NET_CLIENT_LIST"),
+         atom("_NET_WM_PID")};
     std::ios::sync_with_stdio(false);
     for (int i = 1; i < argc; ++i)
         std::cout << run(argv[i]) << std::endl;

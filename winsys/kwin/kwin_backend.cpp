@@ -183,13 +183,18 @@ void KWinBackend::matchX11Windows(std::vector<Window>& windows) {
         if (windows[i].idKnown || done[i]) continue;
         group.clear();
         alike.clear();
+        // A Wayland window of another program in the same place is no X11 client's: windows
+        // alike share their process too, where the client names its own.
         for (std::size_t j = i; j < windows.size(); ++j) {
-            if (windows[j].idKnown || windows[j].frame != windows[i].frame) continue;
+            if (windows[j].idKnown || windows[j].frame != windows[i].frame ||
+                windows[j].pid != windows[i].pid)
+                continue;
             done[j] = true;
             group.push_back(&windows[j]);
         }
         for (const auto& c : clients)
-            if (c.frame == windows[i].frame) alike.push_back(&c);
+            if (c.frame == windows[i].frame && (c.pid == 0 || c.pid == windows[i].pid))
+                alike.push_back(&c);
         if (group.size() != alike.size()) continue;
         std::stable_sort(group.begin(), group.end(), [](const Window* a, const Window* b) {
             return a->stacking < b->stacking;
