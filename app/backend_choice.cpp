@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // backend_choice.cpp: the table of backends start-up tries, in order, and the override.
 #include "backend_choice.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // backend_choice.h: picks the window-system backend the session offers, once, at start-up.
 #pragma once
 

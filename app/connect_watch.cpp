@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // connect_watch.cpp: the fault handler: polls of our own connection, then write and _exit, all of
 // them safe in a signal handler.
 #include "connect_watch.h"

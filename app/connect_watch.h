@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // connect_watch.h: a crash of Qt's X11 plugin while it connects to a server that has just died
 // ends the program with a message and status 1 instead.
 #pragma once

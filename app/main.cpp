@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // main.cpp: start-up: the session's backend, the application object and its title, the main
 // window, the loop.
 #include "backend_choice.h"

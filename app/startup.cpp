@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // startup.cpp: application title, style, font mapping, the font configuration read ahead, and the
 // main window's X11 class.
 #include "startup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // startup.h: what start-up does to the application and the main window, shared with the end-to-end
 // tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // win32_main.cpp: start-up on Windows: the Win32 backend, the Win32 widget set, the main window,
 // the message loop.
 #include "app/refresh_notice.h"

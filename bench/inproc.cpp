@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // inproc.cpp: in-process figures with Google Benchmark: a refresh, the real list refresh, and one
 // resize.
 //

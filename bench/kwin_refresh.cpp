@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kwin_refresh.cpp: list refresh and resize times over the KWin backend, at chosen window counts.
 //
 //   bench_kwin_refresh [--x11 TESTCLIENT] WAYLAND_TESTWINDOW COUNT...   (inside tools/kwin-session)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // minimal_qt.cpp: the smallest Qt Widgets program that shows one empty window, the peer for
 // start-up and memory.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // refresh.cpp: one list refresh as a whole process: the real form over the X11 backend, drawn by
 // no toolkit.
 //

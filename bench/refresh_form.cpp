@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // refresh_form.cpp: a list refresh through the real THauptform on Qt's xcb platform, as a whole
 // process.
 //

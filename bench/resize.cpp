@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // resize.cpp: one resize through winsys::MoveWindow, which returns once the window manager has
 // settled it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // startwatch.cpp: starts a program and reports the time until the window manager lists a mapped
 // window of it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sway_refresh.cpp: list refresh and resize times over the sway backend, at chosen window counts.
 //
 //   bench_sway_refresh COUNT...   (inside tools/sway-session)

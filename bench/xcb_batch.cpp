@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // xcb_batch.cpp: the limit for a refresh: plain xcb, the client list, then every property the list
 // reads in one batch.
 //

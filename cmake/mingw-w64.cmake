@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # mingw-w64.cmake: cross-builds the 64-bit Windows program with Debian's mingw-w64 (posix threads).
 #
 #   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -S . -B build-windows

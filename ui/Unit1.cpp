@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unit1.cpp: the main window's handlers and the module's procedures.
 #include "ui/Unit1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unit1.h: the main window THauptform, its state, and the module's procedures.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unit1_layout.cpp: the main window's layout, the one source every widget set builds it from.
 #include "ui/Unit1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sizetext.cpp: parses the text of size edits into int32 and formats sizes for display.
 #include "ui/sizetext.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sizetext.h: conversion of sizes between the text of edits and labels and numbers.
 #pragma once
 

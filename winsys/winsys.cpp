@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // winsys.cpp: the free window operations, forwarding to the installed backend.
 #include "winsys.h"
 

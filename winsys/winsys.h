@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // winsys.h: the nine window operations the utility uses, over one process-wide backend.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // contract.h: what a backend's test fixture supplies so that one suite checks the nine
 // operations on its window system.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // contract_tests.cpp: what the nine operations do on every window system, checked on real
 // windows that the linked backend fixture makes.
 #include "contract.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kwin_contract_fixture.cpp: the contract suite's windows in a headless KWin session:
 // Wayland-native ones from wayland_testwindow, or XWayland ones from testclient
 // (KWIN_CONTRACT_WINDOWS=x11).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sim_desktop_fixture.cpp: the contract suite's windows on the simulated desktop.
 #include "contract.h"
 

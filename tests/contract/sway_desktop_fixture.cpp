@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sway_contract_fixture.cpp: the contract suite's windows in a headless sway, Wayland-native
 // or XWayland (SWAY_CONTRACT_WINDOWS=wayland or xwayland), made and changed by sway's own
 // commands and the test clients, never through the backend.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // win32_desktop_fixture.cpp: the contract suite's windows on Windows (under wine here), made by
 // the testwindows helper as another program's windows.
 #include "contract.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // x11_desktop_fixture.cpp: the contract suite's windows on a real X server, made by testclient.
 //
 // Runs inside tools/xdesktop (XDESKTOP_WM names the window manager, or "none"). Frames are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // accessible_names_test.cpp: every control of the main window is named for assistive technology.
 #include "ui/Unit1.h"
 #include "ui/qt/qt_widget_set.h"

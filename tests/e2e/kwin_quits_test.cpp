@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kwin_quits_test.cpp: the program in a KWin session whose KWin quits under it: it says so and
 // ends with status 1, without hanging. Ends the session it runs in, so it runs alone.
 #include "tests/wayland/kwin_probe.h"

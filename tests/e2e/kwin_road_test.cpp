@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kwin_road_test.cpp: the road of a resize in a KWin Wayland session, in-process over the real
 // backend the start-up picks, with the main window as a Wayland client of KWin.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sway_program_test.cpp: the real program in a headless sway, driven by typed keys only.
 //
 // The program runs as the user starts it, with TOLVARINSKETTA_BACKEND=sway; every input

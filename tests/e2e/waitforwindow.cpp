@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // waitforwindow.cpp: waits until a program shows a window of a class and is ready for input;
 // lets scripts on the Linux side (tools/run, tools/package) know that the utility is up.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // e2e_win32_test.cpp: the real tolvarinsketta.exe under wine, driven from this process as a user
 // would (clicks at the controls' positions, typed characters), with another program's real
 // windows, and checked from outside: through the windows' own rectangles, Z order and texts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // x11_road_test.cpp: the whole road of a resize on a real X server, clicked through the window by
 // xdotool.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sizetext_fuzz.cpp: libFuzzer target checking the size text conversion against a separate model.
 #include "ui/sizetext.h"
 

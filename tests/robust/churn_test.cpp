@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // churn_test.cpp: the main window on the real X11 backend, refreshing, selecting, resizing and
 // undoing through its controls while another client churns windows underneath it.
 #include "desktop_form.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // churnclient.cpp: an X client that creates, renames, hides and destroys windows without pause.
 //
 //   churnclient LOG SEED MAX_WINDOWS [PAUSE_US]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // desktop_form.h: the main window on the real X server, as the program starts it, for Qt Test.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hostile_titles_test.cpp: real windows with markup, huge, invalid, NUL-holding, control and
 // direction-changing titles, listed, shown, selected and resized through the main window.
 #include "desktop_form.h"

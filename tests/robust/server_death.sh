@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # server_death.sh: kills the X server under the running program at several moments; the program
 # must end by itself, soon, with a message and a non-zero status, and never by a signal.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sway_desktop.cpp: starts the test window clients and reads sway's tree for the sway tests.
 #include "sway_desktop.h"
 

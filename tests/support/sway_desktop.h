@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sway_desktop.h: test windows in a sway session, made and changed by sway's and the
 // clients' own means, never through the backend under test.
 //

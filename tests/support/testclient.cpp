@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // testclient.cpp: makes real X windows with chosen titles, classes, sizes and states for the X11
 // tests.
 //

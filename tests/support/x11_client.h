@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // x11_client.h: the testclient helper process that owns test windows, and an independent view of
 // the server.
 #pragma once

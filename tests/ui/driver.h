@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // driver.h: what the form's behaviour tests ask of a widget set: a user's actions on the form,
 // and what only its native window and controls can tell. Each widget set implements it once.
 #pragma once

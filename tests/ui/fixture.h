@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fixture.h: the main window over a fresh simulated desktop, driven through the widget set's
 // driver; shared by every widget set's run of the behaviour tests.
 #pragma once

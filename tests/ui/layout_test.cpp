@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // layout_test.cpp: the form as laid out: geometry, texts, settings, window flags and tab order.
 #include "tests/ui/fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // list_test.cpp: which windows the list shows, in what order, and what a refresh leaves behind.
 #include "tests/ui/fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // resize_test.cpp: "サイズ変更" and "元に戻す" over the simulated desktop, their record and their
 // failures.
 #include "tests/ui/fixture.h"

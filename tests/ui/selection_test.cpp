@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // selection_test.cpp: picking a window shows its size; presets fill the edits; mouse and keyboard
 // events.
 #include "tests/ui/fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // components_test.cpp: the controls' rules that every widget set shares, on components without a
 // peer: the title a list keeps and shows, the typed-prefix search, which events fire, the error
 // text, and the form's tab order.

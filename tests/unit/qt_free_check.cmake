@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # qt_free_check.cmake: fails when a neutral target links Qt, compiles with Qt's headers or
 # defines, or needs a Qt symbol. Run by CTest with DATA, COMPILE_COMMANDS and NM set.
 cmake_minimum_required(VERSION 3.25)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sizetext_test.cpp: table-driven tests of the size text conversion in both directions.
 #include "ui/sizetext.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kwin_probe.h: the tests' own view of KWin: fixed scripts over a bus connection of their own,
 // to find, place, minimise, raise and read windows without the backend under test.
 #pragma once

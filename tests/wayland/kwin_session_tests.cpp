@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kwin_session_tests.cpp: the KWin backend against hostile titles, forged answers and a KWin that
 // stops or quits, in a headless KWin session (tools/kwin-session).
 #include "kwin_probe.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kwin_unit_tests.cpp: the KWin backend's text handling without KWin: the JSON it writes for its
 // scripts and reads from their answers, and KWin's duplicate-caption marks.
 #include "winsys/kwin/kwin_backend.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sway_tests.cpp: the sway backend against a headless sway, with Wayland-native and XWayland
 // windows: what sway's tree gives, how a resize is carried out, hostile titles, and faults.
 //

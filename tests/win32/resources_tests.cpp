@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // resources_tests.cpp: the Windows program's resources take effect: a test program linked with
 // them checks, from inside, what its manifest, version information and icon make of it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // testwindows.cpp: makes real top-level windows with chosen titles, classes, frames and states
 // for the Windows tests, as another program's windows.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // testwindows_client.h: the testwindows helper process, driven from a Windows test over pipes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // visible_frame_test.cpp: the visible frame and the window rectangle a move asks for, with
 // DWM's answer stood in for (this machine has no DWM; wine answers E_NOTIMPL).
 #include "winsys/win32/visible_frame.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // win32_tests.cpp: what the Win32 backend does beyond the contract suite, under wine: DWM's
 // visible frame (with DWM stood in for), the utility's own windows, windows that refuse or do
 // not answer, and titles of a million characters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // x11_tests.cpp: the nine operations over the real X11 backend, checked against the X server.
 //
 // Runs inside a virtual desktop made by tools/xdesktop, once per window manager; XDESKTOP_WM

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // application.cpp: the installed widget set and the dialogs that go through it.
 #include "ui/components/application.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // application.h: the widget set the process draws with, its dialogs, and the guard that shows an
 // error which ended a handler.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // components.cpp: the simple controls and the form: values kept here, pushed to their peers.
 #include "ui/components/components.h"
 

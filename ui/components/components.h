@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // components.h: the controls a form owns, free of any toolkit: state and behaviour rules here,
 // drawing in a widget set, which attaches a peer to each and reports the user's actions.
 #pragma once

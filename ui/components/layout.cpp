@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // layout.cpp: look-ups over a form's layout, shared by every widget set.
 #include "ui/components/layout.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // layout.h: how a form and its controls are laid out, as data every widget set builds from.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // list_box.cpp: the list's rules: silent program changes, which user actions fire OnClick, the
 // typed-prefix search, and how a title's bytes are shown.
 #include "ui/components/components.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // enter_clicks.cpp: an event filter that turns Enter on a focused button into a click.
 #include "enter_clicks.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // enter_clicks.h: makes Enter click a push button that has the focus, as on the form's home
 // platform.
 #pragma once

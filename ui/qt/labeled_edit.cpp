@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // labeled_edit.cpp: keeps the caption label beside its edit, centred on the edit's height.
 #include "labeled_edit.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // labeled_edit.h: a line edit with its caption label standing to its left.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // list_box.cpp: user selections by mouse and keys go to the component; its program changes stay
 // silent here.
 #include "list_box.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // list_box.h: the Qt list of window titles: draws a TListBox and reports the user's actions to it.
 #pragma once
 

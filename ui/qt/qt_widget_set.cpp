@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qt_widget_set.cpp: Qt widgets made from the layout, peers that connect them to the components,
 // and both message boxes, shown application-modal and as plain text.
 #include "qt_widget_set.h"

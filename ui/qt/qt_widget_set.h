@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qt_widget_set.h: the Qt 6 Widgets widget set: builds a form's window from its layout, draws its
 // controls, and shows the dialogs.
 #pragma once

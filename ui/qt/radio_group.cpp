@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // radio_group.cpp: buttons spread down one column; the user's picks go to the component.
 #include "radio_group.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // radio_group.h: the Qt radio group: a group box of radio buttons that draws a TRadioGroup.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // value_label.cpp: the accessible interface of value-showing labels.
 #include "value_label.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // value_label.h: lets labels that show a value read as their name followed by that value.
 #pragma once
 

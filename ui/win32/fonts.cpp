@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fonts.cpp: asks GDI which families exist, and makes the form's font for a DPI.
 #include "ui/win32/fonts.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fonts.h: the form's font on Windows: the family the layout asks for, or a Japanese UI font
 // where that one is missing, at the window's DPI.
 #pragma once

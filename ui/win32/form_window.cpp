@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // form_window.cpp: the form's window procedure, its controls made from the layout, and the peers
 // through which the components and the controls talk.
 #include "ui/win32/form_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // form_window.h: a form's top-level window on Windows: its class, its controls made from the
 // layout, their peers, and the layout's geometry scaled to the window's DPI.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // list_box.h: the Win32 list of window titles: a LISTBOX that draws a TListBox and reports the
 // user's actions to it, with the typed-prefix search taken over from the control's own.
 #pragma once

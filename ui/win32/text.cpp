@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // text.cpp: UTF-8 and UTF-16 through the lossless WTF-8 conversion.
 #include "ui/win32/text.h"
 

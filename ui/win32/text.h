@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // text.h: the form's UTF-8 texts and Windows' UTF-16 ones, converted at the boundary.
 #pragma once
 

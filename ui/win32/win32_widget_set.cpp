@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // win32_widget_set.cpp: forms from the layout, the message loop, and both message boxes, modal
 // and plain text.
 #include "ui/win32/win32_widget_set.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // win32_widget_set.h: the Win32 widget set: builds a form's window from Windows' own controls,
 // runs the message loop with dialog keys, and shows the message boxes.
 #pragma once

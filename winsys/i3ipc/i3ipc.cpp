@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // i3ipc.cpp: the i3-ipc framing ("i3-ipc", u32 length, u32 type, payload) over a Unix socket.
 #include "i3ipc.h"
 

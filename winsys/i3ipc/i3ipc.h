@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // i3ipc.h: one connection to the IPC socket of i3 or sway: framed requests and replies with a
 // deadline.
 #pragma once

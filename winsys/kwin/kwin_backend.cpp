@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kwin_backend.cpp: the nine operations over three fixed KWin scripts: snapshot, resize, raise.
 #include "kwin_backend.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kwin_backend.h: the window operations in a KDE Plasma (KWin) Wayland session, through KWin
 // scripts.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kwin_scripting.cpp: one script run = a private file, loadScript, run, our object called back,
 // stop.
 #include "kwin_scripting.h"

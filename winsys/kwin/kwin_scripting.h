@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kwin_scripting.h: runs generated scripts in KWin over the session bus and collects their answers.
 #pragma once
 

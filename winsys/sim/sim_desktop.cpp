@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sim_desktop.cpp: the simulated desktop's windows and stacking order.
 #include "sim_desktop.h"
 

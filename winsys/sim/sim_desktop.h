@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sim_desktop.h: a deterministic in-memory desktop that stands in for the window system in tests.
 #pragma once
 

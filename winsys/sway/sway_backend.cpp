@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sway_backend.cpp: reads sway's tree into views and carries the operations out as commands.
 #include "sway_backend.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sway_backend.h: the window operations in a sway session, over sway's IPC socket.
 //
 // Every refresh reads one get_tree and answers from it. Windows are sway's views, Wayland

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // visible_frame.cpp: the invisible borders' arithmetic, apart from user32 so it can be tested.
 #include "visible_frame.h"
 

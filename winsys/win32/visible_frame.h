@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // visible_frame.h: the frame a user sees versus the one user32 moves, with DWM's invisible
 // borders.
 //

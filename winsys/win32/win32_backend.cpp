@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // win32_backend.cpp: the nine operations over user32, UTF-16 at its boundary and WTF-8 inside.
 #include "win32_backend.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // win32_backend.h: the window operations on Windows, straight over user32.
 #pragma once
 

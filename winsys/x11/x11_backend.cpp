@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // x11_backend.cpp: the X11 connection, its atoms, and the window facts the enumeration snapshots.
 #include "x11_backend.h"
 

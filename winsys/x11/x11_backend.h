@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // x11_backend.h: the window operations on a real X server, over an own xcb connection.
 #pragma once
 

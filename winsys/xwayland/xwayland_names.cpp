@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // xwayland_names.cpp: _NET_WM_NAME and WM_CLASS for every X11 window of a snapshot in one batch.
 #include "xwayland_names.h"
 

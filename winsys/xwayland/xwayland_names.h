@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // xwayland_names.h: the titles and classes of XWayland windows as their programs set them, read
 // from the X server, for compositors that change them (KWin lower-cases classes and blanks
 // control characters).

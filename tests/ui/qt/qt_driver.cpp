@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // qt_driver.cpp: the behaviour tests' driver over the Qt widget set on Qt's offscreen platform:
 // Qt Test's mouse and key events in, Qt's widgets read back; and the checks only Qt has.
 #include "tests/ui/fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // win32_driver.cpp: the behaviour tests' driver over the Win32 widget set under wine: window
 // messages in, as keyboard and mouse would deliver them to the focused control or the control
 // under the pointer; Windows' own controls read back; and the checks only Win32 has.
