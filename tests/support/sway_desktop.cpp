@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -197,11 +198,21 @@ std::int64_t SwayDesktop::make(Kind kind, const std::string& title, const std::s
 
     std::int64_t conId = 0;
     const auto deadline = Clock::now() + std::chrono::seconds(20);
+    auto remapAt = Clock::now() + std::chrono::seconds(3);
     while (conId == 0) {
         for (std::int64_t c : viewIds())
             if (!before.count(c)) conId = c;
-        if (conId == 0 && Clock::now() >= deadline) fail("sway never mapped '" + title + "'");
-        if (conId == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (conId != 0) break;
+        if (Clock::now() >= deadline) fail("sway never mapped '" + title + "'");
+        // Under load, sway now and then never takes on an X11 window that XWayland has
+        // mapped, however long one waits or the client draws; mapping it once more does.
+        if (kind == Kind::XWayland && Clock::now() >= remapAt) {
+            std::fprintf(stderr, "sway test desktop: mapping '%s' again\n", escape(title).c_str());
+            if (maker->ask("unmap " + id) != "ok" || maker->ask("map " + id) != "ok")
+                fail("the client could not map '" + title + "' again");
+            remapAt = Clock::now() + std::chrono::seconds(3);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     made_[conId] = {kind, maker, id};
 
