@@ -2,6 +2,7 @@
 // desktop_form.h: the main window on the real X server, as the program starts it, for Qt Test.
 #pragma once
 
+#include "app/startup.h"
 #include "ui/Unit1.h"
 #include "ui/qt/list_box.h"
 #include "ui/qt/qt_widget_set.h"
@@ -13,9 +14,6 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
-
-#include <xcb/xcb.h>
-#include <xcb/xcb_icccm.h>
 
 #include <memory>
 #include <string>
@@ -48,11 +46,8 @@ struct DesktopForm {
         installWidgetSet(&widgets);
         form = std::make_unique<THauptform>();
         window = QtWidgetSet::window(*form);
-        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (!x11) return false;
-        static const char kClass[] = "tolvarinsketta\0THauptform";
-        xcb_icccm_set_wm_class(x11->connection(), static_cast<xcb_window_t>(window->winId()),
-                               sizeof kClass, kClass);
+        if (!qApp->nativeInterface<QNativeInterface::QX11Application>()) return false;
+        setWindowClass(*window);
         form->Show();
         QObject::connect(&boxCloser, &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
