@@ -17,11 +17,21 @@
 namespace contract {
 
 // What a compositor's fixture shares. Windows are found, placed, minimised, raised and read
-// back through Probe (find by title, byId, setFrame, raise, waitFor), never through the backend.
+// back through Probe (find by title, byId, setFrame, raise, waitFor), never through Backend.
 // Each Wayland window has a helper process of its own, so that one can be frozen alone.
-template <typename Probe> class CompositorDesktop : public ContractDesktop {
+template <typename Probe, typename Backend> class CompositorDesktop : public ContractDesktop {
 public:
     std::string name() const override { return desktop_ + (xwayland() ? " xwayland" : " wayland"); }
+
+    std::unique_ptr<winsys::Backend> install() override {
+        std::string error;
+        auto backend = Backend::open(&error);
+        if (!backend) throw std::runtime_error(error);
+        // Patient with a compositor slowed down by the tests running beside these.
+        backend->setTimeouts(5000, 5000);
+        backend_ = backend.get();
+        return backend;
+    }
 
     winsys::Handle make(const WindowWanted& wanted) override {
         // A unique title first, so the window can be told from its twins; then its own.
@@ -128,6 +138,7 @@ protected:
     virtual void madeX11(testsupport::HelperProcess&) {}
 
     Probe probe_;
+    Backend* backend_ = nullptr;
 
 private:
     void waitGone(const std::string& id) {

@@ -23,19 +23,10 @@ std::string text(const Rect& r) {
            std::to_string(r.Right - r.Left) + "x" + std::to_string(r.Bottom - r.Top);
 }
 
-class GnomeContractDesktop final : public contract::CompositorDesktop<gnometest::Probe> {
+class GnomeContractDesktop final
+    : public contract::CompositorDesktop<gnometest::Probe, winsys::gnome::GnomeBackend> {
 public:
     GnomeContractDesktop() : CompositorDesktop("gnome", "the shell", "GNOME_CONTRACT_WINDOWS") {}
-
-    std::unique_ptr<winsys::Backend> install() override {
-        std::string error;
-        auto backend = winsys::gnome::GnomeBackend::open(&error);
-        if (!backend) throw std::runtime_error(error);
-        // Patient with a shell slowed down by the tests running beside these.
-        backend->setTimeouts(5000, 5000);
-        backend_ = backend.get();
-        return backend;
-    }
 
     std::optional<std::string> differs(contract::Difference d) const override {
         using contract::Difference;
@@ -82,8 +73,6 @@ private:
     Handle handleFor(const std::string& id) override {
         return backend_->handleFor(std::stoull(id));
     }
-
-    winsys::gnome::GnomeBackend* backend_ = nullptr;
 };
 
 } // namespace

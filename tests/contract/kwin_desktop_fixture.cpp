@@ -17,19 +17,10 @@ namespace {
 using winsys::Handle;
 using winsys::Rect;
 
-class KWinContractDesktop final : public contract::CompositorDesktop<kwintest::Probe> {
+class KWinContractDesktop final
+    : public contract::CompositorDesktop<kwintest::Probe, winsys::kwin::KWinBackend> {
 public:
     KWinContractDesktop() : CompositorDesktop("kwin", "KWin", "KWIN_CONTRACT_WINDOWS") {}
-
-    std::unique_ptr<winsys::Backend> install() override {
-        std::string error;
-        auto backend = winsys::kwin::KWinBackend::open(&error);
-        if (!backend) throw std::runtime_error(error);
-        // Patient with a KWin slowed down by the tests running beside these.
-        backend->setTimeouts(5000, 5000);
-        backend_ = backend.get();
-        return backend;
-    }
 
     std::optional<std::string> differs(contract::Difference d) const override {
         using contract::Difference;
@@ -60,8 +51,6 @@ private:
         });
     }
     Handle handleFor(const std::string& id) override { return backend_->handleFor(id); }
-
-    winsys::kwin::KWinBackend* backend_ = nullptr;
 };
 
 } // namespace

@@ -41,7 +41,7 @@ protected:
     virtual std::optional<std::string> idOf(const QString& title) = 0;
     // The window's frame, or nothing when it is gone.
     virtual std::optional<winsys::Rect> frameById(const std::string& id) = 0;
-    // Gives the window the frame (QVERIFY on failure).
+    // Gives the window the frame; fails the test when it does not take it.
     virtual void place(const QString& title, const winsys::Rect& frame) = 0;
     // Activates the window by hand.
     virtual void raise(const std::string& id) = 0;
