@@ -10,12 +10,11 @@
 // until the compositor reads the new frame back.
 #pragma once
 
+#include "refresh_figures.h"
 #include "tests/support/headless_form.h"
 #include "tests/support/helper_process.h"
 #include "winsys/winsys.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,19 +24,6 @@
 #include <vector>
 
 namespace bench {
-
-namespace detail {
-
-inline double millisecondsOf(const std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-inline double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-} // namespace detail
 
 // The whole bench over Backend (a compositor's backend with open(), roundTrips() and
 // unsettled()); program names it in its messages.
@@ -52,13 +38,8 @@ template <class Backend> int compositorRefresh(const char* program, int argc, ch
         std::fprintf(stderr, "usage: %s [--x11 TESTCLIENT] WAYLAND_TESTWINDOW COUNT...\n", program);
         return 2;
     }
-    std::string error;
-    auto opened = Backend::open(&error);
-    if (!opened) {
-        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
-        return 1;
-    }
-    auto& backend = static_cast<Backend&>(winsys::install(std::move(opened)));
+    auto* backend = installBackend<Backend>(program);
+    if (!backend) return 1;
     testsupport::HelperProcess windows(argv[first]);
     // The list as the form builds it, drawn by no toolkit.
     testsupport::HeadlessWidgets widgets;
@@ -83,35 +64,15 @@ template <class Backend> int compositorRefresh(const char* program, int argc, ch
             if (form.Fensterliste.count() >= count) break;
         }
 
-        std::vector<double> times;
-        std::size_t listed = 0;
-        std::uint64_t trips = 0;
-        for (int i = 0; i < 21; ++i) {
-            const auto before = backend.roundTrips();
-            const auto start = std::chrono::steady_clock::now();
-            ListeAuffrischen();
-            times.push_back(detail::millisecondsOf(std::chrono::steady_clock::now() - start));
-            listed = static_cast<std::size_t>(form.Fensterliste.count());
-            trips = backend.roundTrips() - before;
-        }
-
-        const winsys::Handle target = winsys::FindWindowA(nullptr, "bench 0");
-        winsys::Rect r;
-        winsys::GetWindowRect(target, &r);
-        std::vector<double> resizes;
-        for (int i = 0; i < 11; ++i) {
-            const int width = 300 + 10 * (i % 2);
-            const auto start = std::chrono::steady_clock::now();
-            winsys::MoveWindow(target, r.Left, r.Top, width, 250, true);
-            resizes.push_back(detail::millisecondsOf(std::chrono::steady_clock::now() - start));
-        }
-        std::printf("%s windows %d listed %zu refresh_median_ms %.2f refresh_min_ms %.2f "
-                    "refresh_max_ms %.2f round_trips %llu resize_median_ms %.2f unsettled %llu\n",
-                    x11 ? "wayland+xwayland" : "wayland", count, listed, detail::median(times),
-                    *std::min_element(times.begin(), times.end()),
-                    *std::max_element(times.begin(), times.end()),
-                    static_cast<unsigned long long>(trips), detail::median(resizes),
-                    static_cast<unsigned long long>(backend.unsettled()));
+        std::uint64_t before = 0, trips = 0;
+        const Refreshes refreshes = timeRefreshes(
+            form, [&] { before = backend->roundTrips(); },
+            [&] { trips = backend->roundTrips() - before; });
+        const std::vector<double> resizes = timeResizes(winsys::FindWindowA(nullptr, "bench 0"));
+        std::printf("%s %s round_trips %llu resize_median_ms %.2f unsettled %llu\n",
+                    x11 ? "wayland+xwayland" : "wayland", refreshFigures(count, refreshes).c_str(),
+                    static_cast<unsigned long long>(trips), median(resizes),
+                    static_cast<unsigned long long>(backend->unsettled()));
         std::fflush(stdout);
     }
     winsys::install(nullptr);

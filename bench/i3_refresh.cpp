@@ -7,44 +7,27 @@
 // the median and range of 21 list refreshes of the real form (drawn by no toolkit), the X and
 // IPC round trips of one refresh, and the median of 11 resizes of a tiled window (made tiled
 // again before each), with whether every one came out at the exact frame, top-left kept.
+#include "refresh_figures.h"
 #include "tests/support/headless_form.h"
 #include "tests/support/i3_desktop.h"
 #include "tests/support/x11_client.h"
 #include "ui/Unit1.h"
 #include "winsys/i3/i3_backend.h"
 
-#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-namespace {
-
-double millisecondsOf(const std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: bench_i3_refresh COUNT...\n");
         return 2;
     }
-    std::string error;
-    auto opened = winsys::i3::I3Backend::open(&error);
-    if (!opened) {
-        std::fprintf(stderr, "bench_i3_refresh: %s\n", error.c_str());
-        return 1;
-    }
-    auto& backend = static_cast<winsys::i3::I3Backend&>(winsys::install(std::move(opened)));
+    auto* backend = bench::installBackend<winsys::i3::I3Backend>("bench_i3_refresh");
+    if (!backend) return 1;
     testsupport::HeadlessWidgets widgets;
     installWidgetSet(&widgets);
     THauptform form;
@@ -67,18 +50,17 @@ int main(int argc, char** argv) {
             i3.place(floating[i], {x, y, x + 200, y + 120});
         }
 
-        std::vector<double> times;
-        std::size_t listed = 0;
-        std::uint64_t xTrips = 0, ipcTrips = 0;
-        for (int i = 0; i < 21; ++i) {
-            const auto x0 = backend.x11().roundTrips(), i0 = backend.ipcRoundTrips();
-            const auto start = std::chrono::steady_clock::now();
-            ListeAuffrischen();
-            times.push_back(millisecondsOf(std::chrono::steady_clock::now() - start));
-            listed = static_cast<std::size_t>(form.Fensterliste.count());
-            xTrips = backend.x11().roundTrips() - x0;
-            ipcTrips = backend.ipcRoundTrips() - i0;
-        }
+        std::uint64_t x0 = 0, i0 = 0, xTrips = 0, ipcTrips = 0;
+        const bench::Refreshes refreshes = bench::timeRefreshes(
+            form,
+            [&] {
+                x0 = backend->x11().roundTrips();
+                i0 = backend->ipcRoundTrips();
+            },
+            [&] {
+                xTrips = backend->x11().roundTrips() - x0;
+                ipcTrips = backend->ipcRoundTrips() - i0;
+            });
 
         std::vector<double> resizes;
         int exact = 0;
@@ -90,17 +72,15 @@ int main(int argc, char** argv) {
             const int width = 640 + 10 * (i % 2), height = 480;
             const auto start = std::chrono::steady_clock::now();
             winsys::MoveWindow(target, r.Left, r.Top, width, height, true);
-            resizes.push_back(millisecondsOf(std::chrono::steady_clock::now() - start));
+            resizes.push_back(bench::millisecondsOf(std::chrono::steady_clock::now() - start));
             if (server.outer(target) == winsys::Rect{r.Left, r.Top, r.Left + width, r.Top + height})
                 ++exact;
         }
-        std::printf("windows %d listed %zu refresh_median_ms %.2f refresh_min_ms %.2f "
-                    "refresh_max_ms %.2f x_round_trips %llu ipc_round_trips %llu "
-                    "tiled_resize_median_ms %.2f exact %d/11\n",
-                    count, listed, median(times), *std::min_element(times.begin(), times.end()),
-                    *std::max_element(times.begin(), times.end()),
+        std::printf("%s x_round_trips %llu ipc_round_trips %llu tiled_resize_median_ms %.2f "
+                    "exact %d/11\n",
+                    bench::refreshFigures(count, refreshes).c_str(),
                     static_cast<unsigned long long>(xTrips),
-                    static_cast<unsigned long long>(ipcTrips), median(resizes), exact);
+                    static_cast<unsigned long long>(ipcTrips), bench::median(resizes), exact);
         std::fflush(stdout);
     }
     winsys::install(nullptr);

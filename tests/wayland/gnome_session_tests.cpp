@@ -7,6 +7,7 @@
 #include "tests/support/escape.h"
 #include "tests/support/headless_form.h"
 #include "tests/support/helper_process.h"
+#include "tests/support/program_run.h"
 
 #include "app/backend_choice.h"
 #include "winsys/gnome/gnome_backend.h"
@@ -16,11 +17,7 @@
 #include <systemd/sd-bus.h>
 
 #include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
 #include <set>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using winsys::Handle;
 using winsys::Rect;
@@ -253,16 +250,7 @@ TEST(GnomeWithoutExtension, TheXWaylandWindowsAreListedAndTheUserIsTold) {
     winsys::install(nullptr);
 
     // The program itself, on standard error and in a box beside its window.
-    int err[2];
-    ASSERT_EQ(pipe(err), 0);
-    const pid_t program = fork();
-    if (program == 0) {
-        dup2(err[1], 2);
-        close(err[0]);
-        execl(PROGRAM_PATH, PROGRAM_PATH, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(err[1]);
+    testsupport::ProgramRun program(PROGRAM_PATH);
     const bool boxShown = gnometest::Probe::waitFor(
         [&] {
             const auto titles = windows.probe.titles();
@@ -270,13 +258,8 @@ TEST(GnomeWithoutExtension, TheXWaylandWindowsAreListedAndTheUserIsTold) {
                    std::count(titles.begin(), titles.end(), "Tolvarinsketta Ver. 0.2") == 1;
         },
         30);
-    kill(program, SIGTERM);
-    waitpid(program, nullptr, 0);
-    std::string said;
-    char buffer[4096];
-    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, static_cast<std::size_t>(n));
-    close(err[0]);
+    program.stop(SIGTERM);
+    const std::string said = program.said();
     EXPECT_TRUE(boxShown) << "the main window and the notice beside it";
     EXPECT_NE(said.find("gnome-extensions enable tolvarinsketta@tolvarinsketta.github.io"),
               std::string::npos)

@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: MIT
+// compositor_road.cpp: the road of a resize in a Wayland session, the same for every compositor.
+#include "tests/e2e/compositor_road.h"
+
+#include "app/startup.h"
+#include "tests/support/escape.h"
+#include "ui/Unit1.h"
+#include "ui/qt/qt_widget_set.h"
+
+#include <QMessageBox>
+
+using winsys::Rect;
+
+// Reads the private state of the main window.
+class THauptformProbe {
+public:
+    static winsys::Handle Zielfenster(const THauptform& f) { return f.Zielfenster; }
+};
+
+namespace {
+
+QStringList entries(const THauptform& f) {
+    QStringList out;
+    for (int i = 0; i < f.Fensterliste.count(); ++i)
+        out << QString::fromStdString(f.Fensterliste.entry(i));
+    return out;
+}
+
+void select(THauptform& f, const QString& title) {
+    const int row = static_cast<int>(entries(f).indexOf(title));
+    QVERIFY2(row >= 0, qPrintable(title));
+    f.Fensterliste.setItemIndex(row);
+    f.FensterlisteClick();
+}
+
+} // namespace
+
+CompositorRoad::CompositorRoad() : wayland(WAYLAND_TESTWINDOW_PATH), x11(TESTCLIENT_PATH) {}
+
+void CompositorRoad::make(bool isX11, const QString& title) {
+    const std::string t = testsupport::escape(title.toStdString());
+    if (isX11) {
+        client[title] = x11.ok("create name=" + t + " class=Road w=300 h=200").at(0);
+        x11.ok("settle");
+    } else {
+        client[title] =
+            wayland.ok("create title=" + t + " appid=org.example.Road w=300 h=200").at(0);
+    }
+    std::optional<std::string> id;
+    QVERIFY(waitFor([&] { return (id = idOf(title)).has_value(); }));
+    ids[title] = *id;
+    const int n = int(ids.size());
+    place(title, {100 + 40 * n, 80 + 30 * n, 400 + 40 * n, 280 + 30 * n});
+}
+
+Rect CompositorRoad::frameOf(const QString& title) {
+    return frameById(ids.at(title)).value_or(Rect{});
+}
+
+void CompositorRoad::initTestCase() {
+    BackendChoice choice = chooseBackend();
+    QCOMPARE(QString::fromStdString(choice.name), backendName());
+    QVERIFY2(choice.backend, choice.error.c_str());
+    prepareBackend(choice);
+    if (QTest::currentTestFailed()) return;
+    winsys::install(std::move(choice.backend));
+    prepareApplication();
+    openProbe();
+    make(false, "道 wayland target");
+    make(true, "x11 target");
+    make(false, "bystander");
+    widgets = new QtWidgetSet;
+    installWidgetSet(widgets);
+    form = new THauptform;
+    window = QtWidgetSet::window(*form);
+    setWindowClass(*window);
+    form->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    form->Auffrisch.setChecked(false);
+    connect(&boxCloser, &QTimer::timeout, [this] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            box->done(0);
+        }
+    });
+    boxCloser.start(20);
+}
+
+void CompositorRoad::cleanupTestCase() {
+    delete form;
+    installWidgetSet(nullptr);
+    delete widgets;
+    winsys::install(nullptr);
+}
+
+void CompositorRoad::theListShowsBothKindsOfWindowButNotItsOwn() {
+    // The compositor manages the window once its first frame is drawn. Its class, which keeps
+    // it out of the list, the compositor knows from its app id.
+    QTRY_VERIFY(winsys::FindWindowA("THauptform", "Tolvarinsketta Ver. 0.2") != 0);
+    form->auffrischenClick();
+    const QStringList listed = entries(*form);
+    QVERIFY(listed.contains("道 wayland target"));
+    QVERIFY(listed.contains("x11 target"));
+    QVERIFY(listed.contains("bystander"));
+    QVERIFY2(!listed.contains("Tolvarinsketta Ver. 0.2"), qPrintable(listed.join(" | ")));
+}
+
+void CompositorRoad::road_data() {
+    QTest::addColumn<QString>("title");
+    QTest::newRow("wayland") << QString("道 wayland target");
+    QTest::newRow("xwayland") << QString("x11 target");
+}
+
+void CompositorRoad::road() {
+    QFETCH(QString, title);
+    form->auffrischenClick();
+    select(*form, title);
+    const Rect before = frameOf(title);
+    QCOMPARE(QString::fromStdString(form->Jetzigbreite.caption()),
+             QString::number(before.Right - before.Left));
+    QCOMPARE(QString::fromStdString(form->Jetzighoehe.caption()),
+             QString::number(before.Bottom - before.Top));
+
+    form->Breite.setText("517");
+    form->Hoehe.setText("389");
+    form->Vorbringen.setChecked(false);
+    form->anpassenClick();
+    QCOMPARE(frameOf(title), (Rect{before.Left, before.Top, before.Left + 517, before.Top + 389}));
+
+    form->annullierenClick();
+    QCOMPARE(frameOf(title), before);
+
+    raise(ids.at("bystander"));
+    QVERIFY2(waitFor([&] { return onTop("bystander"); }), stacking().c_str());
+    form->Vorbringen.setChecked(true);
+    form->Breite.setText("640");
+    form->Hoehe.setText("480");
+    form->anpassenClick();
+    QCOMPARE(frameOf(title), (Rect{before.Left, before.Top, before.Left + 640, before.Top + 480}));
+    QVERIFY(onTop(title));
+    form->annullierenClick();
+    QCOMPARE(frameOf(title), before);
+}
+
+void CompositorRoad::resizingWithNothingSelectedSaysSo() {
+    form->auffrischenClick();
+    boxes.clear();
+    form->anpassenClick();
+    QCOMPARE(boxes, QStringList{"ウィンドウを選んでください"});
+}
+
+void CompositorRoad::aWindowClosedBetweenTheListAndTheClickMovesNothing() {
+    make(false, "closes soon");
+    form->auffrischenClick();
+    QVERIFY(entries(*form).contains("closes soon"));
+    const std::string id = ids.at("closes soon");
+    wayland.ok("destroy " + std::to_string(client.at("closes soon")));
+    QVERIFY(waitFor([&] { return !frameById(id); }));
+    const Rect others = frameOf("bystander");
+
+    select(*form, "closes soon");
+    QCOMPARE(THauptformProbe::Zielfenster(*form), winsys::Handle{0});
+    form->Breite.setText("300");
+    form->Hoehe.setText("300");
+    form->anpassenClick();
+    form->annullierenClick();
+    QCOMPARE(frameOf("bystander"), others);
+    form->auffrischenClick();
+    QVERIFY(!entries(*form).contains("closes soon"));
+}
