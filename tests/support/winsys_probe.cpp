@@ -12,9 +12,12 @@ namespace testsupport {
 
 using winsys::Handle;
 
-std::string text(Handle w, int maxCount) {
+namespace {
+// Reads through call (GetWindowTextA or GetClassNameA) into a buffer with a guard byte past
+// maxCount, checking the count, the NUL and the guard.
+template <typename Call> std::string readBounded(Call call, Handle w, int maxCount) {
     std::vector<char> buffer(static_cast<std::size_t>(std::max(maxCount, 0)) + 8, 'z');
-    const int n = winsys::GetWindowTextA(w, buffer.data(), maxCount);
+    const int n = call(w, buffer.data(), maxCount);
     EXPECT_GE(n, 0);
     EXPECT_LT(n, std::max(maxCount, 1));
     if (n < 0 || n >= std::max(maxCount, 1)) return {};
@@ -25,19 +28,14 @@ std::string text(Handle w, int maxCount) {
         << "written past maxCount";
     return std::string(buffer.data(), static_cast<std::size_t>(n));
 }
+} // namespace
+
+std::string text(Handle w, int maxCount) {
+    return readBounded(winsys::GetWindowTextA, w, maxCount);
+}
 
 std::string classOf(Handle w, int maxCount) {
-    std::vector<char> buffer(static_cast<std::size_t>(std::max(maxCount, 0)) + 8, 'z');
-    const int n = winsys::GetClassNameA(w, buffer.data(), maxCount);
-    EXPECT_GE(n, 0);
-    EXPECT_LT(n, std::max(maxCount, 1));
-    if (n < 0 || n >= std::max(maxCount, 1)) return {};
-    if (maxCount > 0) {
-        EXPECT_EQ(buffer[static_cast<std::size_t>(n)], '\0') << "no terminating NUL";
-    }
-    EXPECT_EQ(buffer[static_cast<std::size_t>(std::max(maxCount, 0))], 'z')
-        << "written past maxCount";
-    return std::string(buffer.data(), static_cast<std::size_t>(n));
+    return readBounded(winsys::GetClassNameA, w, maxCount);
 }
 
 std::vector<Handle> enumerated() {
