@@ -2,17 +2,16 @@
 // i3_desktop.cpp: the tests' own view of i3: get_tree read with nlohmann-json, commands by con_id.
 #include "i3_desktop.h"
 
+#include "tests/support/wait.h"
 #include "tests/support/x11_client.h"
 
 #include <nlohmann/json.hpp>
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 
 namespace i3test {
 
@@ -64,15 +63,7 @@ Json parsed(const std::string& reply) {
     return Json::parse(ascii, nullptr, false);
 }
 
-// Bounded and generous: a loaded machine slows i3 down.
-template <typename Done> bool waitFor(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 } // namespace
 

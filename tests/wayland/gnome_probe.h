@@ -4,16 +4,15 @@
 // backend or the extension under test.
 #pragma once
 
+#include "tests/support/wait.h"
 #include "winsys/winsys.h"
 
 #include <nlohmann/json.hpp>
 #include <systemd/sd-bus.h>
 
-#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 namespace gnometest {
 
@@ -62,12 +61,7 @@ public:
 
     // Waits (bounded and patient, for a loaded machine) until done() holds.
     template <typename Done> static bool waitFor(Done done, int seconds = 10) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
+        return testsupport::waitFor(done, seconds);
     }
 
 private:

@@ -3,15 +3,14 @@
 // to find, place, minimise, raise and read windows without the backend under test.
 #pragma once
 
+#include "tests/support/wait.h"
 #include "winsys/kwin/kwin_scripting.h"
 #include "winsys/winsys.h"
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 namespace kwintest {
 
@@ -49,12 +48,7 @@ public:
 
     // Waits (bounded and patient, for a loaded machine) until done() holds.
     template <typename Done> static bool waitFor(Done done, int seconds = 10) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
+        return testsupport::waitFor(done, seconds);
     }
 
 private:
