@@ -272,7 +272,13 @@ std::string run(const std::string& line) {
             pending.push_back(entry.first);
         // Polling gently: asking too often slows the window manager down.
         while (!settled(pending)) {
-            if (std::chrono::steady_clock::now() > until) return "error timeout";
+            if (std::chrono::steady_clock::now() > until) {
+                // Which windows the window manager left, for the failure's report.
+                std::string left = "error timeout, not settled:";
+                for (xcb_window_t w : pending)
+                    left += ' ' + std::to_string(w);
+                return left;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return "ok";
