@@ -58,7 +58,7 @@ xcb_atom_t atom(const char* name) {
 
 struct Atoms {
     xcb_atom_t netWmName, utf8, netWmState, hidden, type, typeNormal, typeDock, typeDesktop,
-        wmState, wmChangeState, check, clientList, netWmPid;
+        wmState, wmChangeState, check, clientList, netWmPid, nudge;
 } A;
 
 // What settle waits for: the WM_STATE the window manager should end up setting.
@@ -270,8 +270,19 @@ std::string run(const std::string& line) {
         std::vector<xcb_window_t> pending;
         for (auto& entry : windows)
             pending.push_back(entry.first);
+        // openbox 3.6 now and then leaves a map request it has read unhandled until its next
+        // event (seen: two windows unmapped for 60 s, mapped at once by a property change on
+        // the root); a window manager that settles nothing for a second gets that event.
+        auto nudgeAt = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         // Polling gently: asking too often slows the window manager down.
         while (!settled(pending)) {
+            if (std::chrono::steady_clock::now() > nudgeAt) {
+                const std::uint32_t one = 1;
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, A.nudge,
+                                    XCB_ATOM_CARDINAL, 32, 1, &one);
+                xcb_flush(c);
+                nudgeAt = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            }
             if (std::chrono::steady_clock::now() > until) {
                 // Which windows the window manager left, for the failure's report.
                 std::string left = "error timeout, not settled:";
@@ -346,7 +357,8 @@ int main(int argc, char** argv) {
          atom("WM_CHANGE_STATE"),
          atom("_NET_SUPPORTING_WM_CHECK"),
          atom("_NET_CLIENT_LIST"),
-         atom("_NET_WM_PID")};
+         atom("_NET_WM_PID"),
+         atom("_TOLVARINSKETTA_TEST_NUDGE")};
     std::ios::sync_with_stdio(false);
     for (int i = 1; i < argc; ++i)
         std::cout << run(argv[i]) << std::endl;
