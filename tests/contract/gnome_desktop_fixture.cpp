@@ -7,7 +7,7 @@
 // and read back through the shell's own Eval (gnome_probe.h), never through the backend or
 // its extension.
 #include "tests/contract/compositor_desktop.h"
-#include "tests/wayland/gnome_probe.h"
+#include "tests/support/gnome_probe.h"
 
 #include "winsys/gnome/gnome_backend.h"
 

@@ -6,7 +6,7 @@
 // Runs inside tools/kwin-session. Windows are found, placed, minimised, raised and read back
 // through the tests' own KWin scripts (kwin_probe.h), never through the backend.
 #include "tests/contract/compositor_desktop.h"
-#include "tests/wayland/kwin_probe.h"
+#include "tests/support/kwin_probe.h"
 
 #include "winsys/kwin/kwin_backend.h"
 

@@ -2,7 +2,7 @@
 // win32_desktop_fixture.cpp: the contract suite's windows on Windows (under wine here), made by
 // the testwindows helper as another program's windows.
 #include "contract.h"
-#include "testwindows_client.h"
+#include "tests/support/testwindows_client.h"
 
 #include "winsys/win32/win32_backend.h"
 

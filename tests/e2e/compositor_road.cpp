@@ -2,20 +2,11 @@
 // compositor_road.cpp: the road of a resize in a Wayland session, the same for every compositor.
 #include "tests/e2e/compositor_road.h"
 
-#include "app/startup.h"
 #include "tests/support/escape.h"
+#include "tests/support/form_probe.h"
 #include "ui/Unit1.h"
-#include "ui/qt/qt_widget_set.h"
-
-#include <QMessageBox>
 
 using winsys::Rect;
-
-// Reads the private state of the main window.
-class THauptformProbe {
-public:
-    static winsys::Handle Zielfenster(const THauptform& f) { return f.Zielfenster; }
-};
 
 namespace {
 
@@ -64,32 +55,18 @@ void CompositorRoad::initTestCase() {
     prepareBackend(choice);
     if (QTest::currentTestFailed()) return;
     winsys::install(std::move(choice.backend));
-    prepareApplication();
     openProbe();
     make(false, "道 wayland target");
     make(true, "x11 target");
     make(false, "bystander");
-    widgets = new QtWidgetSet;
-    installWidgetSet(widgets);
-    form = new THauptform;
-    window = QtWidgetSet::window(*form);
-    setWindowClass(*window);
-    form->Show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(shown.open());
+    form = &shown.form();
     form->Auffrisch.setChecked(false);
-    connect(&boxCloser, &QTimer::timeout, [this] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            boxes << box->text();
-            box->done(0);
-        }
-    });
-    boxCloser.start(20);
 }
 
 void CompositorRoad::cleanupTestCase() {
-    delete form;
-    installWidgetSet(nullptr);
-    delete widgets;
+    shown.close();
+    form = nullptr;
     winsys::install(nullptr);
 }
 
@@ -144,9 +121,9 @@ void CompositorRoad::road() {
 
 void CompositorRoad::resizingWithNothingSelectedSaysSo() {
     form->auffrischenClick();
-    boxes.clear();
+    shown.boxes.clear();
     form->anpassenClick();
-    QCOMPARE(boxes, QStringList{"ウィンドウを選んでください"});
+    QCOMPARE(shown.boxes, QStringList{"ウィンドウを選んでください"});
 }
 
 void CompositorRoad::aWindowClosedBetweenTheListAndTheClickMovesNothing() {

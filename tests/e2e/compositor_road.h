@@ -4,6 +4,7 @@
 #pragma once
 #include "app/backend_choice.h"
 #include "tests/support/helper_process.h"
+#include "tests/support/shown_form.h"
 #include "winsys/winsys.h"
 
 #include <QApplication>
@@ -11,16 +12,11 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
-
-class QtWidgetSet;
-class QWidget;
-class THauptform;
 
 // The road's slots run for every subclass; a subclass answers the look-ups and actions that
 // only its compositor's probe can do.
@@ -62,11 +58,8 @@ private:
     testsupport::HelperProcess wayland;
     testsupport::HelperProcess x11;
     std::map<QString, unsigned long> client; // title -> the helper's number for it
-    QtWidgetSet* widgets = nullptr;
+    testsupport::ShownForm shown;
     THauptform* form = nullptr;
-    QWidget* window = nullptr;
-    QStringList boxes; // texts of the message boxes closed
-    QTimer boxCloser;
 
 private slots:
     void initTestCase();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // gnome_quits_test.cpp: GNOME Shell quits under the running program (inside tools/gnome-session).
 #include "tests/e2e/compositor_quits.h"
-#include "tests/wayland/gnome_probe.h"
+#include "tests/support/gnome_probe.h"
 
 #include <gtest/gtest.h>
 

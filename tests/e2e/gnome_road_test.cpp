@@ -5,7 +5,7 @@
 // Input injection (mutter's remote desktop) costs a screen-cast session, so the road calls the
 // form's handlers and procedures directly; every result is read back through the shell's Eval.
 #include "tests/e2e/compositor_road.h"
-#include "tests/wayland/gnome_probe.h"
+#include "tests/support/gnome_probe.h"
 
 #include "winsys/gnome/gnome_backend.h"
 

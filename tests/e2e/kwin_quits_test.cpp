@@ -2,7 +2,7 @@
 // kwin_quits_test.cpp: the program in a KWin session whose KWin quits under it: it says so and
 // ends with status 1, without hanging. Ends the session it runs in, so it runs alone.
 #include "tests/e2e/compositor_quits.h"
-#include "tests/wayland/kwin_probe.h"
+#include "tests/support/kwin_probe.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // KWin offers no way to inject input from outside, so the road calls the form's handlers and
 // procedures directly; every result is read back from KWin by the tests' own scripts.
 #include "tests/e2e/compositor_road.h"
-#include "tests/wayland/kwin_probe.h"
+#include "tests/support/kwin_probe.h"
 
 #include "winsys/kwin/kwin_backend.h"
 

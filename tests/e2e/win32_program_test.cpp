@@ -2,7 +2,7 @@
 // e2e_win32_test.cpp: the real tolvarinsketta.exe under wine, driven from this process as a user
 // would (clicks at the controls' positions, typed characters), with another program's real
 // windows, and checked from outside: through the windows' own rectangles, Z order and texts.
-#include "tests/win32/testwindows_client.h"
+#include "tests/support/testwindows_client.h"
 #include "text/wtf8.h"
 
 #include <windows.h>

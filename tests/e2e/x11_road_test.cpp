@@ -7,7 +7,7 @@
 // every input reaches it as a real X event sent by xdotool, and the target window is a real
 // client whose frame is read back from the server.
 #include "app/backend_choice.h"
-#include "app/startup.h"
+#include "tests/support/shown_form.h"
 #include "tests/support/x11_client.h"
 #include "ui/Unit1.h"
 #include "ui/qt/list_box.h"
@@ -72,7 +72,7 @@ class RoadTest : public QObject {
     x11test::Client client;
     x11test::Server server;
     winsys::Handle target = 0;
-    QtWidgetSet* widgets = nullptr;
+    testsupport::ShownForm shown;
     THauptform* form = nullptr;
     QWidget* window = nullptr;
 
@@ -86,22 +86,19 @@ private slots:
         // Patient with a window manager slowed down by the tests running beside this one.
         x11->setSettleTimeout(10000, 1500);
         winsys::install(std::move(choice.backend));
-        prepareApplication();
         target = client.create("name=%E9%81%93%20target class=Target x=420 y=260 w=300 h=200");
         client.create("name=bystander class=Other x=700 y=600 w=200 h=150");
         client.settle();
-        widgets = new QtWidgetSet;
-        installWidgetSet(widgets);
-        form = new THauptform;
-        window = QtWidgetSet::window(*form);
-        setWindowClass(*window);
-        form->Show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(shown.open());
+        form = &shown.form();
+        window = shown.window();
     }
     void cleanupTestCase() {
-        delete form;
-        installWidgetSet(nullptr);
-        delete widgets;
+        // The road raises no message box.
+        QCOMPARE(shown.boxes, QStringList{});
+        shown.close();
+        form = nullptr;
+        window = nullptr;
         winsys::install(nullptr);
     }
 

@@ -170,7 +170,7 @@ private slots:
             QVERIFY2(!desktop_.backend->broken(), qPrintable(QString::number(op)));
         }
         log.catchUp();
-        QCOMPARE(desktop_.boxes, 0);
+        QCOMPARE(desktop_.boxes(), 0);
         QVERIFY(entriesChecked > 0);
 
         std::printf("churn: %d operations, %zu windows created, %zu distinct titles, "

@@ -2,37 +2,25 @@
 // desktop_form.h: the main window on the real X server, as the program starts it, for Qt Test.
 #pragma once
 
-#include "app/startup.h"
-#include "ui/Unit1.h"
+#include "tests/support/form_probe.h"
+#include "tests/support/shown_form.h"
 #include "ui/qt/list_box.h"
-#include "ui/qt/qt_widget_set.h"
 #include "winsys/x11/x11_backend.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QListWidgetItem>
-#include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 #include <string>
 
-// Reads the private state of the main window.
-class THauptformProbe {
-public:
-    static winsys::Handle Zielfenster(const THauptform& f) { return f.Zielfenster; }
-};
-
-// The X11 backend installed and the form shown with the class the program gives it, so
-// the list leaves it out; any modal box is closed and counted, as none is expected.
+// The X11 backend installed and the form shown, so the list leaves it out; a modal box is
+// closed and counted, as none is expected.
 struct DesktopForm {
     winsys::x11::X11Backend* backend = nullptr;
-    QtWidgetSet widgets;
-    std::unique_ptr<THauptform> form;
+    testsupport::ShownForm shown;
+    THauptform* form = nullptr;
     QWidget* window = nullptr;
-    QTimer boxCloser;
-    int boxes = 0;
 
     bool open() {
         std::string error;
@@ -43,28 +31,21 @@ struct DesktopForm {
         }
         backend = opened.get();
         winsys::install(std::move(opened));
-        installWidgetSet(&widgets);
-        form = std::make_unique<THauptform>();
-        window = QtWidgetSet::window(*form);
+        // The class that keeps the form out of its list is an X11 property.
         if (!qApp->nativeInterface<QNativeInterface::QX11Application>()) return false;
-        setWindowClass(*window);
-        form->Show();
-        QObject::connect(&boxCloser, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                ++boxes;
-                box->done(0);
-            }
-        });
-        boxCloser.start(50);
-        return QTest::qWaitForWindowExposed(window);
+        const bool exposed = shown.open();
+        form = &shown.form();
+        window = shown.window();
+        return exposed;
     }
     void close() {
-        boxCloser.stop();
-        form.reset();
-        installWidgetSet(nullptr);
+        shown.close();
+        form = nullptr;
+        window = nullptr;
         winsys::install(nullptr);
         backend = nullptr;
     }
+    int boxes() const { return static_cast<int>(shown.boxes.size()); }
 
     TListBox& list() { return form->Fensterliste; }
     ListBox& drawnList() { return *static_cast<ListBox*>(QtWidgetSet::widget(*form, list())); }

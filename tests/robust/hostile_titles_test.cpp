@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(TListBox::displayText("tab\there\nline\rcr\x1b[31mred\x7f"
                                        "del"),
                  std::string("tab␉here␊line␍cr␛[31mred␡del"));
-        QCOMPARE(desktop_.boxes, 0);
+        QCOMPARE(desktop_.boxes(), 0);
         QVERIFY(!desktop_.backend->broken());
     }
 

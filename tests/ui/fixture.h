@@ -3,6 +3,7 @@
 // driver; shared by every widget set's run of the behaviour tests.
 #pragma once
 
+#include "tests/support/form_probe.h"
 #include "tests/ui/driver.h"
 #include "ui/Unit1.h"
 #include "winsys/sim/sim_desktop.h"
@@ -11,15 +12,6 @@
 
 #include <memory>
 #include <ostream>
-
-// Reads the private state of the main window.
-class THauptformProbe {
-public:
-    static winsys::Handle Zielfenster(const THauptform& f) { return f.Zielfenster; }
-    static winsys::Rect Zielrechteck(const THauptform& f) { return f.Zielrechteck; }
-    static const Tbuffer& Puffer(const THauptform& f) { return f.Puffer; }
-    static bool Unveraendert(const THauptform& f) { return f.Unveraendert; }
-};
 
 namespace winsys {
 inline void PrintTo(const Rect& r, std::ostream* os) {

@@ -52,8 +52,6 @@ public:
 
     // The X11 backend that lists, and answers for what i3 does not.
     x11::X11Backend& x11() { return *x11_; }
-    // The socket this backend talks to i3 on.
-    const std::string& socketPath() const { return ipc_.path(); }
     // IPC requests answered or failed since the backend was opened.
     std::uint64_t ipcRoundTrips() const { return ipc_.roundTrips(); }
     // How long one IPC request may take before it counts as failed (milliseconds).

@@ -2,7 +2,7 @@
 // win32_tests.cpp: what the Win32 backend does beyond the contract suite, under wine: DWM's
 // visible frame (with DWM stood in for), the utility's own windows, windows that refuse or do
 // not answer, and titles of a million characters.
-#include "testwindows_client.h"
+#include "tests/support/testwindows_client.h"
 
 #include "winsys/win32/win32_backend.h"
 #include "winsys/winsys.h"
