@@ -3,8 +3,8 @@
 // that are gone or covered, callers that ask for more than the three calls, and a shell without
 // the extension (tools/gnome-session; each suite in a session of its own, as the CTest entries
 // say).
-#include "tests/support/gnome_probe.h"
 #include "tests/support/escape.h"
+#include "tests/support/gnome_probe.h"
 #include "tests/support/headless_form.h"
 #include "tests/support/helper_process.h"
 #include "tests/support/program_run.h"

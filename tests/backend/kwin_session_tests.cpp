@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // kwin_session_tests.cpp: the KWin backend against hostile titles, forged answers and a KWin that
 // stops or quits, in a headless KWin session (tools/kwin-session).
-#include "tests/support/kwin_probe.h"
 #include "tests/support/escape.h"
 #include "tests/support/headless_form.h"
 #include "tests/support/helper_process.h"
+#include "tests/support/kwin_probe.h"
 
 #include "winsys/kwin/kwin_backend.h"
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// escape.cpp: the %XX escaping of the test helpers' line protocol.
+// escape.cpp: the test helpers' line protocol: escaping, options and answers.
 #include "escape.h"
+
+#include <sstream>
 
 namespace testsupport {
 
@@ -43,6 +45,27 @@ std::string unescape(const std::string& value) {
         }
     }
     return out;
+}
+
+std::map<std::string, std::string> options(std::istream& words) {
+    std::map<std::string, std::string> out;
+    for (std::string word; words >> word;) {
+        const auto eq = word.find('=');
+        if (eq == std::string::npos)
+            out[word] = "1";
+        else
+            out[word.substr(0, eq)] = unescape(word.substr(eq + 1));
+    }
+    return out;
+}
+
+std::optional<std::vector<long long>> okNumbers(const std::string& answer) {
+    if (answer.compare(0, 2, "ok") != 0) return std::nullopt;
+    std::istringstream words(answer.substr(2));
+    std::vector<long long> numbers;
+    for (long long n; words >> n;)
+        numbers.push_back(n);
+    return numbers;
 }
 
 } // namespace testsupport

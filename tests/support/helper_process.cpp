@@ -2,11 +2,12 @@
 // helper_process.cpp: starts a test helper program and speaks its line protocol.
 #include "helper_process.h"
 
+#include "escape.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
-#include <sstream>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -103,14 +104,11 @@ std::vector<unsigned long> HelperProcess::ok(const std::string& command) {
 std::vector<unsigned long> HelperProcess::ok(const std::string& command,
                                              std::chrono::milliseconds within) {
     const std::string answer = ask(command, within);
-    if (answer.rfind("ok", 0) != 0)
+    const auto numbers = okNumbers(answer);
+    if (!numbers)
         throw std::runtime_error(program_ + ": " + command + " -> " +
                                  (answer.empty() ? "no answer" : answer));
-    std::istringstream words(answer.substr(2));
-    std::vector<unsigned long> numbers;
-    for (unsigned long n; words >> n;)
-        numbers.push_back(n);
-    return numbers;
+    return {numbers->begin(), numbers->end()};
 }
 
 void HelperProcess::hang() {

@@ -65,21 +65,8 @@ struct Atoms {
 enum class Want { Normal, Iconic, NormalOrIconic, Withdrawn };
 std::map<xcb_window_t, Want> windows;
 
-using testsupport::unescape;
 using Options = std::map<std::string, std::string>;
-
-Options parseOptions(std::istringstream& in) {
-    Options o;
-    std::string word;
-    while (in >> word) {
-        const auto eq = word.find('=');
-        if (eq == std::string::npos)
-            o[word] = "1";
-        else
-            o[word.substr(0, eq)] = unescape(word.substr(eq + 1));
-    }
-    return o;
-}
+using testsupport::options;
 
 bool pair(const std::string& text, std::int32_t& a, std::int32_t& b) {
     return std::sscanf(text.c_str(), "%dx%d", &a, &b) == 2;
@@ -233,14 +220,14 @@ std::string run(const std::string& line) {
     if (!(in >> cmd)) return "";
     drain();
     if (cmd == "create") {
-        const xcb_window_t w = create(parseOptions(in));
+        const xcb_window_t w = create(options(in));
         xcb_flush(c);
         return "ok " + std::to_string(w);
     }
     if (cmd == "many") {
         int n = 0;
         in >> n;
-        const Options base = parseOptions(in);
+        const Options base = options(in);
         std::string out = "ok";
         for (int i = 0; i < n; ++i) {
             Options o = base;
@@ -301,7 +288,7 @@ std::string run(const std::string& line) {
     const auto w = static_cast<xcb_window_t>(std::strtoul(id.c_str(), nullptr, 0));
     if (!windows.count(w)) return "error unknown window " + id;
     if (cmd == "set") {
-        applyLabels(w, parseOptions(in));
+        applyLabels(w, options(in));
     } else if (cmd == "map") {
         xcb_map_window(c, w);
         windows[w] = Want::Normal;

@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -74,13 +73,9 @@ public:
     // A command that must succeed; the numbers after "ok".
     std::vector<long long> ok(const std::string& line) {
         const std::string answer = send(line);
-        if (answer.substr(0, 2) != "ok")
-            throw std::runtime_error("testwindows: " + line + " -> " + answer);
-        std::istringstream words(answer.size() > 2 ? answer.substr(3) : "");
-        std::vector<long long> numbers;
-        for (long long v; words >> v;)
-            numbers.push_back(v);
-        return numbers;
+        auto numbers = testsupport::okNumbers(answer);
+        if (!numbers) throw std::runtime_error("testwindows: " + line + " -> " + answer);
+        return *numbers;
     }
     winsys::Handle create(const std::string& title, const std::string& className,
                           const winsys::Rect& frame) {

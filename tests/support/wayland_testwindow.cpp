@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -82,12 +83,8 @@ void command(const std::string& line) {
         return;
     }
     if (verb == "create") {
-        std::map<std::string, std::string> keys;
-        for (std::size_t i = 1; i < words.size(); ++i) {
-            const std::size_t eq = words[i].find('=');
-            if (eq != std::string::npos)
-                keys[words[i].substr(0, eq)] = unescape(words[i].substr(eq + 1));
-        }
+        std::istringstream rest(line.substr(verb.size()));
+        std::map<std::string, std::string> keys = testsupport::options(rest);
         // Qt gives a new toplevel the application's desktop file name as its app id.
         QGuiApplication::setDesktopFileName(QString::fromUtf8(keys["appid"].c_str()));
         auto w = std::make_unique<Window>();
