@@ -52,7 +52,7 @@ std::map<std::string, std::string> options(std::istream& words) {
     for (std::string word; words >> word;) {
         const auto eq = word.find('=');
         if (eq == std::string::npos)
-            out[word] = "1";
+            out[word] = std::string(1, '1'); // assigning "1" trips GCC 12's -Wrestrict
         else
             out[word.substr(0, eq)] = unescape(word.substr(eq + 1));
     }
