@@ -380,17 +380,6 @@ TEST(I3Forged, SwaysSocketAndSocketsThatDoNotAnswerAsI3AreRefused) {
     EXPECT_NE(error.find("no i3 manages this display"), std::string::npos) << error;
 }
 
-// The root's I3_SOCKET_PATH and I3SOCK can name any socket; only the user's own is believed.
-TEST(I3Forged, ASocketOfAnotherUserIsRefused) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
-    testsupport::ForeignIpc foreign(65534);
-    ::setenv("I3SOCK", foreign.path().c_str(), 1);
-    std::string error;
-    EXPECT_FALSE(winsys::i3::I3Backend::open(&error));
-    ::unsetenv("I3SOCK");
-    EXPECT_NE(error.find("belongs to another user (uid 65534)"), std::string::npos) << error;
-}
-
 TEST(I3Forged, CommandsNameTheConByIdAloneAndOnlyMessagesI3KnowsAreSent) {
     x11test::Client client;
     const std::string title = "\"]; exec touch /tmp/x; [title=\".*\"] kill";

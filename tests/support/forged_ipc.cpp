@@ -124,7 +124,9 @@ ForeignIpc::ForeignIpc(uid_t uid) : path_(freshPath()) {
         // Named only once it listens, so that the parent's first connection is taken.
         const std::string part = path_ + ".part";
         const int listener = listenAt(part);
-        if (::rename(part.c_str(), path_.c_str()) != 0) ::_exit(2);
+        // Any user may connect: the test's checking side runs as yet another one.
+        if (::chmod(part.c_str(), 0777) != 0 || ::rename(part.c_str(), path_.c_str()) != 0)
+            ::_exit(2);
         for (;;) {
             const int fd = ::accept(listener, nullptr, nullptr);
             if (fd < 0) continue;

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -93,12 +95,21 @@ TEST(SwayForged, VersionRepliesOfAnotherKindAreRefusedWithASentence) {
     }
 }
 
-TEST(SwayForged, ASocketOfAnotherUserIsRefused) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+// The check sits in the transport i3 and sway share. Root believes any user's socket (it runs
+// the test sessions' compositors as another user), so the side that checks runs as a third user.
+TEST(IpcPeer, ASocketOfAnotherUserIsRefusedWithASentence) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to listen and ask as other users";
     testsupport::ForeignIpc foreign(65534);
-    std::string error;
-    EXPECT_FALSE(winsys::sway::SwayBackend::openAt(foreign.path(), &error));
-    EXPECT_NE(error.find("belongs to another user (uid 65534)"), std::string::npos) << error;
+    const auto askAs = [&](uid_t uid, const char* expected) {
+        if (::setgid(uid) != 0 || ::setuid(uid) != 0) std::_Exit(3);
+        std::string error;
+        const auto backend = winsys::sway::SwayBackend::openAt(foreign.path(), &error);
+        std::fputs(error.c_str(), stderr);
+        std::_Exit(backend ? 0 : error.find(expected) != std::string::npos ? 1 : 2);
+    };
+    EXPECT_EXIT(askAs(65533, "belongs to another user (uid 65534)"), ::testing::ExitedWithCode(1),
+                "not believed");
+    EXPECT_EXIT(askAs(65534, ""), ::testing::ExitedWithCode(0), "") << "its own user's socket";
 }
 
 // A tree of one workspace on a shown output holding tiled.

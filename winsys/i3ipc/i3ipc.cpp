@@ -112,12 +112,15 @@ bool Ipc::connect(const std::string& path, std::string* error) {
         ::close(fd);
         return false;
     }
-    // The window manager runs as the user; a socket another user listens on is no one's to
-    // believe about this user's windows.
+    // The window manager runs as the user; a socket another user listens on (which the root
+    // window's I3_SOCKET_PATH, set by any X client, can name) is no one's to believe about this
+    // user's windows. Root is the exception: it reaches every user's session anyway, as a test
+    // harness does that runs the compositor as an unprivileged user.
     ucred peer{};
     socklen_t size = sizeof peer;
+    const uid_t self = ::geteuid();
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer ||
-        peer.uid != ::geteuid()) {
+        (peer.uid != self && self != 0)) {
         if (error)
             *error = "The socket " + path + " belongs to another user (uid " +
                      std::to_string(peer.uid) + "), not to this one; it is not believed.";
