@@ -23,7 +23,7 @@ namespace winsys {
 // operations need.
 struct WindowFacts {
     std::string title;     // as the program set it; empty for none
-    std::string className; // as the window system reports it; empty for none
+    std::string className; // as the list's rules see it (Identity::classOf); empty for none
     bool minimised = false;
     bool visible = false; // shown: not hidden, on a workspace shown, no part of the shell
     Rect frame;           // the outer frame
@@ -37,7 +37,7 @@ class SnapshotBackend : public Backend {
 public:
     bool enumerate(EnumCallback visit, std::intptr_t param) final {
         Held held;
-        if (!visit || !listed(held.windows)) return false;
+        if (!visit || !list(held.windows)) return false;
         std::vector<Handle> order;
         order.reserve(held.windows.size());
         for (std::size_t i = 0; i < held.windows.size(); ++i) {
@@ -74,7 +74,7 @@ public:
         const std::vector<Window>* from = nullptr;
         if (const Held* held = snapshot_.current())
             from = &held->windows;
-        else if (listed(fresh))
+        else if (list(fresh))
             from = &fresh;
         if (!from || title.empty()) return 0;
         for (const Window& w : *from) {
@@ -117,18 +117,20 @@ protected:
     explicit SnapshotBackend(const Identity& own, bool freshFrames = false)
         : own_(own), freshFrames_(freshFrames) {}
 
-    // Every window, top of the stacking order first; false when the window system did not
-    // answer.
+    // Every window, top of the stacking order first, each class as the list's rules see it
+    // (own()); false when the window system did not answer.
     virtual bool list(std::vector<Window>& out) = 0;
     // Gives the window this outer frame (width and height at least 1).
     virtual bool place(const Id& id, int x, int y, int width, int height) = 0;
     // Puts the window on top of the stacking order.
     virtual bool bringToTop(const Id& id) = 0;
 
+    // The names of the utility's own windows.
+    const Identity& own() const { return own_; }
     // The window as a fresh listing shows it; false when it is gone or nothing answered.
     bool fresh(const Id& id, Window& out) {
         std::vector<Window> windows;
-        if (!listed(windows)) return false;
+        if (!list(windows)) return false;
         const auto it = std::find_if(windows.begin(), windows.end(),
                                      [&](const Window& w) { return w.id == id; });
         if (it == windows.end()) return false;
@@ -137,15 +139,6 @@ protected:
     }
 
 private:
-    // list(), each class as the list's rules see it: the utility's own app id (the class a
-    // compositor reports for its Wayland windows) stands for the form's class.
-    bool listed(std::vector<Window>& out) {
-        if (!list(out)) return false;
-        for (Window& w : out)
-            if (w.className == own_.appId) w.className = own_.className;
-        return true;
-    }
-
     struct Held {
         std::vector<Window> windows;
         std::unordered_map<Handle, std::size_t> at; // a handle's window in windows

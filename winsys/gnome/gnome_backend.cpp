@@ -61,7 +61,7 @@ bool GnomeBackend::list(std::vector<Window>& out) {
     auto windows = parseSnapshot(*answer);
     if (!windows) return false;
     out = std::move(*windows);
-    xwayland_.overlay(out);
+    xwayland_.overlay(out, own());
     return true;
 }
 

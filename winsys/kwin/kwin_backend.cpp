@@ -187,7 +187,7 @@ bool KWinBackend::list(std::vector<Window>& out) {
     // its outer frame and process.
     if (std::any_of(out.begin(), out.end(), [](const Window& w) { return !w.idKnown; }))
         pairX11Windows(out, xwayland_.clients());
-    xwayland_.overlay(out);
+    xwayland_.overlay(out, own());
     removeDuplicateMarks(out);
     return answered;
 }

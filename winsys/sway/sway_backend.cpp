@@ -88,14 +88,16 @@ bool isView(const Json& node) {
     return field::member(node, "shell") != nullptr;
 }
 
-View viewFrom(const Json& node, bool floating) {
+View viewFrom(const Json& node, bool floating, const Identity& own) {
     View v;
     v.id = integer(node, "id");
     v.pid = integer(node, "pid");
     v.title = text(node, "name");
-    // app_id for a Wayland window; an XWayland one has its X11 class instead.
+    // app_id for a Wayland window; an XWayland one has its X11 class instead. Qt gives the
+    // utility's Wayland windows its desktop file's name as their app_id; the list knows its
+    // own main window by the class the form has on every platform.
     if (auto appId = field::text(node, "app_id"))
-        v.className = std::move(*appId);
+        v.className = own.classOf(*appId);
     else if (const Json* props = field::object(node, "window_properties"))
         v.className = text(*props, "class");
     v.visible = flag(node, "visible");
@@ -135,25 +137,27 @@ std::vector<const Json*> inFocusOrder(const Json& node, const char* kind) {
 }
 
 // False for a tree nested deeper than sway's.
-bool collectTiled(const Json& node, bool floating, int depth, std::vector<View>& out) {
+bool collectTiled(const Json& node, bool floating, int depth, const Identity& own,
+                  std::vector<View>& out) {
     if (depth > i3ipc::kMaxTreeDepth) return false;
     if (isView(node)) {
-        out.push_back(viewFrom(node, floating));
+        out.push_back(viewFrom(node, floating, own));
         return true;
     }
     for (const Json* child : inFocusOrder(node, "nodes"))
-        if (!collectTiled(*child, floating, depth + 1, out)) return false;
+        if (!collectTiled(*child, floating, depth + 1, own, out)) return false;
     return true;
 }
 
-bool collectWorkspace(const Json& workspace, int depth, std::vector<View>& out) {
+bool collectWorkspace(const Json& workspace, int depth, const Identity& own,
+                      std::vector<View>& out) {
     const std::size_t first = out.size();
     // Floating windows are drawn in list order, so the last one is on top.
     const Json& floating = children(workspace, "floating_nodes");
     for (auto it = floating.rbegin(); it != floating.rend(); ++it)
-        if (!collectTiled(*it, true, depth + 1, out)) return false;
+        if (!collectTiled(*it, true, depth + 1, own, out)) return false;
     for (const Json* child : inFocusOrder(workspace, "nodes"))
-        if (!collectTiled(*child, false, depth + 1, out)) return false;
+        if (!collectTiled(*child, false, depth + 1, own, out)) return false;
     // A fullscreen view covers everything else on its workspace.
     std::stable_partition(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
                           [](const View& v) { return v.fullscreen; });
@@ -162,7 +166,7 @@ bool collectWorkspace(const Json& workspace, int depth, std::vector<View>& out) 
 
 } // namespace
 
-bool parseTree(const std::string& json, std::vector<View>& out) {
+bool parseTree(const std::string& json, std::vector<View>& out, const Identity& own) {
     out.clear();
     std::string carried;
     const bool carriedBytes = carryBytes(json, carried);
@@ -186,7 +190,7 @@ bool parseTree(const std::string& json, std::vector<View>& out) {
     // Root, output and workspace stand above each workspace's contents.
     for (const auto* group : {&shown, &hidden, &scratchpad})
         for (const Json* workspace : *group)
-            if (!collectWorkspace(*workspace, 2, out)) {
+            if (!collectWorkspace(*workspace, 2, own, out)) {
                 out.clear();
                 return false;
             }
@@ -226,7 +230,7 @@ bool SwayBackend::list(std::vector<View>& out) {
         if (!ipc_.connected() && !ipc_.connect(ipc_.path(), nullptr)) broken_ = true;
         return false;
     }
-    if (!parseTree(reply, out)) return false;
+    if (!parseTree(reply, out, own())) return false;
     // Only a view with a con_id can be named in a command.
     std::erase_if(out, [](const View& v) { return v.id <= 0; });
     return true;

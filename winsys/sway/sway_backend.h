@@ -33,9 +33,9 @@ struct View : WindowFacts {
     // minimise, the scratchpad counts as hidden instead.
 };
 
-// The views of a get_tree reply in enumeration order; false for a reply that is no tree (or one
-// nested deeper than any of sway's).
-bool parseTree(const std::string& json, std::vector<View>& out);
+// The views of a get_tree reply in enumeration order, the utility's own app id reported as its
+// class; false for a reply that is no tree (or one nested deeper than any of sway's).
+bool parseTree(const std::string& json, std::vector<View>& out, const Identity& own = kOwnIdentity);
 
 class SwayBackend final : public SnapshotBackend<View> {
 public:

@@ -136,7 +136,7 @@ std::vector<XWaylandNames::Client> XWaylandNames::clients() {
     return found;
 }
 
-void XWaylandNames::overlayEach(const std::vector<XWaylandWindow*>& windows) {
+void XWaylandNames::overlayEach(const std::vector<XWaylandWindow*>& windows, const Identity& own) {
     std::vector<std::uint32_t> x11;
     x11.reserve(windows.size());
     for (const XWaylandWindow* w : windows)
@@ -149,6 +149,8 @@ void XWaylandNames::overlayEach(const std::vector<XWaylandWindow*>& windows) {
         }
         if (names[i].hasClass) windows[i]->className = names[i].className;
     }
+    for (XWaylandWindow* w : windows)
+        w->className = std::string(own.classOf(w->className));
 }
 
 } // namespace winsys::xwayland
