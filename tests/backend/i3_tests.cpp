@@ -3,6 +3,7 @@
 // take exact outer frames, hostile titles reach no command, i3 quitting leaves the operations to
 // the X server; and how it reads i3's tree.
 #include "tests/support/escape.h"
+#include "tests/support/forged_ipc.h"
 #include "tests/support/i3_desktop.h"
 #include "tests/support/winsys_probe.h"
 #include "tests/support/x11_client.h"
@@ -109,6 +110,23 @@ INSTANTIATE_TEST_SUITE_P(
                  {}},
         TreeCase{"DeepButPlausible", nested(40), true, {{5, 77, false, kFrame}}},
         TreeCase{"NestedBeyondAnyTree", nested(2000), false, {}},
+        TreeCase{"TenThousandLevelsDeep", nested(10000), false, {}},
+        // Every member of another kind than i3 sends reads as absent; nothing throws.
+        TreeCase{"MembersOfAnotherKind",
+                 treeWith(R"({"id":"10","window":42,"rect":[1,2]},)"
+                          R"({"id":12,"window":43,"floating":5,"rect":{"x":"1","y":null},)"
+                          R"("nodes":{"a":1},"floating_nodes":7})",
+                          ""),
+                 true,
+                 {{12, 43, false, {0, 0, 0, 0}}}},
+        TreeCase{"RootOfAnotherKind", R"({"type":5,"nodes":[]})", false, {}},
+        // Sums of i3's numbers saturate instead of overflowing.
+        TreeCase{"CoordinatesNearTheLimits",
+                 treeWith(R"({"id":10,"window":42,"rect":{"x":2147483600,"y":-2147483648,)"
+                          R"("width":9223372036854775807,"height":-9223372036854775808}})",
+                          ""),
+                 true,
+                 {{10, 42, false, {2147483600, INT32_MIN, INT32_MAX, INT32_MIN}}}},
         TreeCase{"NoRoot", R"({"id":1,"type":"con","nodes":[]})", false, {}},
         TreeCase{"NotJson", "[{\"success\":tr", false, {}}),
     [](const auto& info) { return std::string(info.param.what); });
@@ -325,96 +343,7 @@ TEST(I3Gone, TheOperationsGoOnThroughTheServerWhenI3Quits) {
 
 // --- a forged i3 -------------------------------------------------------------------------------
 
-// A socket that speaks i3's framing and answers as told, recording every request.
-class ForgedI3 {
-public:
-    using Answer = std::function<std::optional<std::string>(std::uint32_t type)>;
-    explicit ForgedI3(Answer answer)
-        : path_("/tmp/forged-i3-" + std::to_string(::getpid()) + ".sock"), answer_(answer) {
-        ::unlink(path_.c_str());
-        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strcpy(address.sun_path, path_.c_str());
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 4) != 0)
-            std::abort();
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~ForgedI3() {
-        stop_ = true;
-        thread_.join();
-        ::close(listener_);
-        ::unlink(path_.c_str());
-    }
-    const std::string& path() const { return path_; }
-    std::vector<std::pair<std::uint32_t, std::string>> requests() {
-        std::lock_guard lock(mutex_);
-        return requests_;
-    }
-
-private:
-    static bool readAll(int fd, char* data, std::size_t size) {
-        while (size > 0) {
-            const ssize_t n = ::recv(fd, data, size, 0);
-            if (n <= 0) return false;
-            data += n;
-            size -= static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-    void serve() {
-        std::vector<int> open;
-        while (!stop_) {
-            std::vector<pollfd> fds{{listener_, POLLIN, 0}};
-            for (int fd : open)
-                fds.push_back({fd, POLLIN, 0});
-            if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
-            if (fds[0].revents & POLLIN) open.push_back(::accept4(listener_, nullptr, nullptr, 0));
-            for (std::size_t i = 1; i < fds.size(); ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
-                const int fd = fds[i].fd;
-                char header[14];
-                std::uint32_t length = 0, type = 0;
-                std::string payload;
-                bool whole = readAll(fd, header, sizeof header);
-                if (whole) {
-                    std::memcpy(&length, header + 6, 4);
-                    std::memcpy(&type, header + 10, 4);
-                    payload.resize(length);
-                    whole = readAll(fd, payload.data(), length);
-                }
-                if (!whole) {
-                    ::close(fd);
-                    std::erase(open, fd);
-                    continue;
-                }
-                {
-                    std::lock_guard lock(mutex_);
-                    requests_.emplace_back(type, payload);
-                }
-                if (const auto reply = answer_(type)) {
-                    std::string message = "i3-ipc";
-                    const auto size = static_cast<std::uint32_t>(reply->size());
-                    message.append(reinterpret_cast<const char*>(&size), 4);
-                    message.append(reinterpret_cast<const char*>(&type), 4);
-                    message += *reply;
-                    (void)!::send(fd, message.data(), message.size(), MSG_NOSIGNAL);
-                }
-            }
-        }
-        for (int fd : open)
-            ::close(fd);
-    }
-
-    std::string path_;
-    Answer answer_;
-    int listener_ = -1;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-    std::mutex mutex_;
-    std::vector<std::pair<std::uint32_t, std::string>> requests_;
-};
+using ForgedI3 = testsupport::ForgedIpc;
 
 constexpr char kI3Version[] = R"({"major":4,"minor":22,"patch":0,"human_readable":"4.22"})";
 
@@ -427,6 +356,10 @@ TEST(I3Forged, SwaysSocketAndSocketsThatDoNotAnswerAsI3AreRefused) {
     } cases[] = {
         {"sway", R"({"human_readable":"1.7","variant":"sway","major":1})", "sway's, not i3's"},
         {"no version", R"({"success":false})", "does not answer as i3's IPC does"},
+        {"variant of another kind", R"({"human_readable":"4.22","variant":5})",
+         "does not answer as i3's IPC does"},
+        {"version of another kind", R"({"human_readable":4.22,"variant":"i3"})",
+         "does not answer as i3's IPC does"},
         {"not JSON", "i3-ipc", "does not answer as i3's IPC does"},
         {"silent", std::nullopt, "does not answer as i3's IPC does"},
     };

@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: MIT
 // kwin_unit_tests.cpp: the KWin backend's text handling without KWin: the JSON it writes for its
-// scripts and reads from their answers, and KWin's duplicate-caption marks.
+// scripts and reads from their answers, KWin's duplicate-caption marks, the pairing of KWin 6's
+// windows with X11 clients, and the place its script files go.
 #include "winsys/kwin/kwin_backend.h"
 #include "winsys/kwin/kwin_scripting.h"
+#include "winsys/kwin/script_files.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using winsys::kwin::answerFor;
@@ -62,22 +69,142 @@ TEST(KWinJson, ReadsWhatTheSnapshotScriptWrites) {
     ASSERT_EQ(windows.size(), 2u) << "windows without an id are left out";
     const KWinBackend::Window& w = windows[0];
     EXPECT_EQ(w.id, "{a-1}");
-    EXPECT_EQ(w.caption, "t \"q\" \xE6\x97\xA5\xF0\x9F\x98\x80");
-    EXPECT_EQ(w.resourceClass, "org.kde.konsole");
-    EXPECT_TRUE(w.minimized);
+    EXPECT_EQ(w.title, "t \"q\" \xE6\x97\xA5\xF0\x9F\x98\x80");
+    EXPECT_EQ(w.className, "org.kde.konsole");
+    EXPECT_TRUE(w.minimised);
     EXPECT_EQ(w.frame, (winsys::Rect{-13, 0, 987, 0})) << "x rounds half away from zero; width 1e3";
     EXPECT_EQ(w.stacking, 7);
     EXPECT_EQ(w.x11, 4194305u);
     EXPECT_FALSE(w.idKnown) << "a KWin that tells no X11 window ids";
     EXPECT_EQ(w.pid, 4242);
     const KWinBackend::Window& odd = windows[1];
-    EXPECT_EQ(odd.caption, "") << "a member of another kind reads as absent";
-    EXPECT_FALSE(odd.minimized);
+    EXPECT_EQ(odd.title, "") << "a member of another kind reads as absent";
+    EXPECT_FALSE(odd.minimised);
     EXPECT_EQ(odd.frame.Left, 0);
     EXPECT_TRUE(odd.hidden);
     EXPECT_TRUE(odd.shell);
     EXPECT_TRUE(odd.idKnown) << "without the member, KWin told the id";
     EXPECT_FALSE(winsys::kwin::windowsFrom(Json::object(), windows)) << "no list";
+}
+
+TEST(KWinJson, NumbersBeyondTheirRangeSaturateOrReadAsAbsent) {
+    const auto v = answerFor(R"({"run": 1, "value": [{"id":"a","x":2147483000,"width":1e300,
+        "y":-1e300,"height":-1e300,"pid":1e300,"x11":4294967296,"stacking":1e308},
+        {"id":"b","pid":-9223372036854775808,"x11":-1,"x":1.5e10}]})",
+                             1);
+    ASSERT_TRUE(v);
+    std::vector<KWinBackend::Window> windows;
+    ASSERT_TRUE(winsys::kwin::windowsFrom(*v, windows));
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[0].frame, (winsys::Rect{2147483000, INT32_MIN, INT32_MAX, INT32_MIN}));
+    EXPECT_EQ(windows[0].pid, 0) << "a pid that is no whole number is none";
+    EXPECT_EQ(windows[0].x11, 0u) << "no X11 window id is that large";
+    EXPECT_EQ(windows[1].pid, INT64_MIN);
+    EXPECT_EQ(windows[1].x11, 0u);
+    EXPECT_EQ(windows[1].frame.Left, INT32_MAX);
+}
+
+// KWin 6 tells no X11 window id: a window pairs with the X11 client of its frame and process.
+struct PairCase {
+    const char* what;
+    std::vector<std::int64_t> pids; // KWin's windows (all in one place), top first
+    std::vector<winsys::xwayland::XWaylandNames::Client> clients;
+    std::vector<std::uint32_t> expected; // each window's X11 id
+};
+
+TEST(KWinPairing, AWindowTakesOnlyTheClientOfItsOwnProcessAndEachClientPairsOnce) {
+    const winsys::Rect at{10, 20, 310, 220};
+    const PairCase cases[] = {
+        {"one each", {100}, {{0x400001, 100, at}}, {0x400001}},
+        {"a window of no process beside two X clients",
+         {0, 100},
+         {{0x400001, 100, at}, {0x400002, 0, at}},
+         {0, 0x400001}},
+        {"a client of no process would pair with either window",
+         {100, 200},
+         {{0x400002, 0, at}},
+         {0, 0}},
+        {"twins pair by stacking order",
+         {100, 100},
+         {{0x400001, 100, at}, {0x400002, 100, at}},
+         {0x400002, 0x400001}},
+        {"a Wayland window of the same program in the same place",
+         {100, 100},
+         {{0x400001, 100, at}},
+         {0, 0}},
+        {"elsewhere", {100}, {{0x400001, 100, {0, 0, 300, 200}}}, {0}},
+    };
+    for (const PairCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<KWinBackend::Window> windows;
+        for (std::size_t i = 0; i < c.pids.size(); ++i) {
+            KWinBackend::Window w;
+            w.id = std::to_string(i);
+            w.idKnown = false;
+            w.pid = c.pids[i];
+            w.frame = at;
+            w.stacking = static_cast<double>(c.pids.size() - i);
+            windows.push_back(w);
+        }
+        winsys::kwin::pairX11Windows(windows, c.clients);
+        std::vector<std::uint32_t> got;
+        for (const auto& w : windows)
+            got.push_back(w.x11);
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+// A directory of this test's own, removed with everything in it.
+struct ScratchDir {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("kwin-runtime-" + std::to_string(::getpid()));
+    ScratchDir() { std::filesystem::create_directory(path); }
+    ~ScratchDir() { std::filesystem::remove_all(path); }
+};
+
+TEST(KWinScriptFiles, OnlyAPrivateDirectoryOfTheUsersOwnIsTaken) {
+    ScratchDir scratch;
+    const std::string dir = (scratch.path / "dir").string();
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    std::string why;
+    EXPECT_TRUE(winsys::kwin::privateDirectory(dir, &why)) << why;
+
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    EXPECT_FALSE(winsys::kwin::privateDirectory(dir, &why));
+    EXPECT_NE(why.find("must be mode 0700"), std::string::npos) << why;
+    ASSERT_EQ(::chmod(dir.c_str(), 0700), 0);
+
+    const std::string link = (scratch.path / "link").string();
+    ASSERT_EQ(::symlink(dir.c_str(), link.c_str()), 0);
+    EXPECT_FALSE(winsys::kwin::privateDirectory(link, &why));
+    EXPECT_NE(why.find("is no directory"), std::string::npos) << why;
+    EXPECT_FALSE(winsys::kwin::privateDirectory("relative/dir", &why));
+    EXPECT_FALSE(winsys::kwin::privateDirectory((scratch.path / "none").string(), &why));
+
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(winsys::kwin::privateDirectory(dir, &why));
+        EXPECT_NE(why.find("belongs to another user (uid 65534)"), std::string::npos) << why;
+    }
+}
+
+TEST(KWinScriptFiles, EachFileIsNewPrivateAndNamedUnforeseeably) {
+    ScratchDir scratch;
+    std::string first, second, name1, name2;
+    const int a = winsys::kwin::createScriptFile(scratch.path.string(), first, name1);
+    const int b = winsys::kwin::createScriptFile(scratch.path.string(), second, name2);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    ::close(a);
+    ::close(b);
+    EXPECT_EQ(first, scratch.path.string() + "/" + name1 + ".js");
+    EXPECT_EQ(name1.rfind("tolvarinsketta-" + std::to_string(::getpid()) + "-", 0), 0u) << name1;
+    // Beyond the process and the count, a random part nobody can lay a file in wait for.
+    EXPECT_GE(name1.size(), std::string("tolvarinsketta--1-").size() + 32) << name1;
+    EXPECT_NE(name1.substr(name1.size() - 32), name2.substr(name2.size() - 32));
+    struct stat st {};
+    ASSERT_EQ(::lstat(first.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(KWinJson, TakesOnlyWellFormedAnswersToTheRunningScript) {
@@ -125,13 +252,13 @@ TEST_P(DuplicateMarks, AreTakenOffOnlyWhereKWinPutThem) {
     std::vector<KWinBackend::Window> windows;
     for (const std::string& c : GetParam().captions) {
         KWinBackend::Window w;
-        w.caption = c;
+        w.title = c;
         windows.push_back(w);
     }
     winsys::kwin::removeDuplicateMarks(windows);
     std::vector<std::string> got;
     for (const auto& w : windows)
-        got.push_back(w.caption);
+        got.push_back(w.title);
     EXPECT_EQ(got, GetParam().expected);
 }
 

@@ -2,7 +2,7 @@
 // i3_backend.cpp: finds a window's con in i3's tree and carries moves and raises out as commands.
 #include "i3_backend.h"
 
-#include <nlohmann/json.hpp>
+#include "winsys/json/json_fields.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,41 +12,34 @@ namespace winsys::i3 {
 
 namespace {
 
-using Json = nlohmann::json;
-
-// Deeper than any tree i3 builds (outputs, workspaces, nested splits); a reply nested further
-// is no tree of i3's, and a bound keeps the walk's stack small.
-constexpr int kMaxDepth = 256;
+namespace field = winsys::json;
+using field::Json;
 
 std::int64_t integer(const Json& node, const char* key) {
-    const auto it = node.find(key);
-    return it != node.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
-}
-
-std::int32_t clampInt32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    return field::integer(node, key).value_or(0);
 }
 
 bool collect(const Json& node, int depth, std::vector<Con>& out) {
-    if (!node.is_object() || depth > kMaxDepth) return false;
+    if (!node.is_object() || depth > i3ipc::kMaxTreeDepth) return false;
     const std::int64_t window = integer(node, "window");
     if (window > 0 && window <= UINT32_MAX) {
         Con c;
         c.conId = integer(node, "id");
         c.window = static_cast<Handle>(window);
-        const auto floating = node.find("floating");
-        c.floating = floating != node.end() && floating->is_string() &&
-                     (*floating == "user_on" || *floating == "auto_on");
-        if (const auto r = node.find("rect"); r != node.end() && r->is_object()) {
-            const std::int64_t x = integer(*r, "x"), y = integer(*r, "y");
-            c.frame = {clampInt32(x), clampInt32(y), clampInt32(x + integer(*r, "width")),
-                       clampInt32(y + integer(*r, "height"))};
+        const std::string floating = field::text(node, "floating").value_or("");
+        c.floating = floating == "user_on" || floating == "auto_on";
+        if (const Json* r = field::object(node, "rect")) {
+            // Sums in 64 bits of numbers that each fit 64 bits could still overflow.
+            const std::int32_t x = field::toInt32(integer(*r, "x"));
+            const std::int32_t y = field::toInt32(integer(*r, "y"));
+            c.frame = {x, y, farEdge(x, field::toInt32(integer(*r, "width"))),
+                       farEdge(y, field::toInt32(integer(*r, "height")))};
         }
         if (c.conId > 0) out.push_back(c);
     }
     for (const char* key : {"nodes", "floating_nodes"}) {
-        const auto kids = node.find(key);
-        if (kids == node.end() || !kids->is_array()) continue;
+        const Json* kids = field::array(node, key);
+        if (!kids) continue;
         for (const Json& kid : *kids)
             if (!collect(kid, depth + 1, out)) return false;
     }
@@ -68,9 +61,9 @@ bool parseTree(const std::string& json, std::vector<Con>& out) {
     std::replace_if(
         ascii.begin(), ascii.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; },
         '?');
-    const Json root = Json::parse(ascii, nullptr, false);
-    if (!root.is_object() || root.value("type", "") != "root") return false;
-    if (!collect(root, 0, out)) {
+    const auto root = field::parse(ascii);
+    if (!root || field::text(*root, "type") != "root") return false;
+    if (!collect(*root, 0, out)) {
         out.clear();
         return false;
     }
@@ -98,18 +91,9 @@ std::unique_ptr<I3Backend> I3Backend::open(std::string* error) {
         path = variable;
     }
     std::unique_ptr<I3Backend> b(new I3Backend(std::move(x11)));
-    if (!b->ipc_.connect(path, error)) return nullptr;
-    std::string reply;
-    if (!b->ipc_.call(i3ipc::Message::GetVersion, "", reply, b->ipcTimeoutMs_)) {
-        if (error) *error = "The socket " + path + " does not answer as i3's IPC does.";
-        return nullptr;
-    }
-    const Json version = Json::parse(reply, nullptr, false);
-    if (!version.is_object() || !version.contains("human_readable")) {
-        if (error) *error = "The socket " + path + " does not answer as i3's IPC does.";
-        return nullptr;
-    }
-    if (version.value("variant", "") == "sway") {
+    i3ipc::Version version;
+    if (!b->ipc_.handshake(path, "i3", b->ipcTimeoutMs_, version, error)) return nullptr;
+    if (version.variant == "sway") {
         if (error) *error = "The socket " + path + " is sway's, not i3's.";
         return nullptr;
     }
@@ -133,13 +117,7 @@ bool I3Backend::conOf(Handle window, Con& out) {
 }
 
 bool I3Backend::command(const std::string& text) {
-    std::string reply;
-    if (!ipc_.call(i3ipc::Message::RunCommand, text, reply, ipcTimeoutMs_)) return false;
-    const Json results = Json::parse(reply, nullptr, false);
-    if (!results.is_array() || results.empty()) return false;
-    for (const Json& r : results)
-        if (!r.is_object() || !r.value("success", false)) return false;
-    return true;
+    return ipc_.command(text, ipcTimeoutMs_);
 }
 
 bool I3Backend::enumerate(EnumCallback visit, std::intptr_t param) {

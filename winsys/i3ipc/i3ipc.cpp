@@ -2,6 +2,9 @@
 // i3ipc.cpp: the i3-ipc framing ("i3-ipc", u32 length, u32 type, payload) over a Unix socket.
 #include "i3ipc.h"
 
+#include "winsys/json/json_fields.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -17,8 +20,9 @@ namespace {
 constexpr char kMagic[] = {'i', '3', '-', 'i', 'p', 'c'};
 constexpr std::size_t kHeader = sizeof kMagic + 8;
 // A tree of thousands of windows is a few megabytes; anything far beyond is no reply of
-// a window manager's.
-constexpr std::uint32_t kMaxReply = 256u << 20;
+// a window manager's. A reply's buffer grows as its bytes arrive, never ahead of them.
+constexpr std::uint32_t kMaxReply = 64u << 20;
+constexpr std::size_t kChunk = 64u << 10;
 
 using Clock = std::chrono::steady_clock;
 
@@ -108,6 +112,21 @@ bool Ipc::connect(const std::string& path, std::string* error) {
         ::close(fd);
         return false;
     }
+    // The window manager runs as the user; a socket another user listens on (which the root
+    // window's I3_SOCKET_PATH, set by any X client, can name) is no one's to believe about this
+    // user's windows. Root is the exception: it reaches every user's session anyway, as a test
+    // harness does that runs the compositor as an unprivileged user.
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const uid_t self = ::geteuid();
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer ||
+        (peer.uid != self && self != 0)) {
+        if (error)
+            *error = "The socket " + path + " belongs to another user (uid " +
+                     std::to_string(peer.uid) + "), not to this one; it is not believed.";
+        ::close(fd);
+        return false;
+    }
     fd_ = fd;
     return true;
 }
@@ -139,12 +158,48 @@ bool Ipc::call(Message type, const std::string& payload, std::string& reply, int
         close();
         return false;
     }
-    reply.resize(replyLength);
-    if (!readAll(fd_, reply.data(), replyLength, deadline)) {
+    reply.clear();
+    while (reply.size() < replyLength) {
+        const std::size_t at = reply.size();
+        const std::size_t chunk = std::min<std::size_t>(replyLength - at, kChunk);
+        reply.resize(at + chunk);
+        if (!readAll(fd_, reply.data() + at, chunk, deadline)) {
+            reply.clear();
+            close();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Ipc::handshake(const std::string& path, const char* peer, int timeoutMs, Version& version,
+                    std::string* error) {
+    if (!connect(path, error)) return false;
+    std::string reply;
+    const auto answer = call(Message::GetVersion, "", reply, timeoutMs)
+                            ? json::parse(reply)
+                            : std::optional<json::Json>();
+    const auto human = answer ? json::text(*answer, "human_readable") : std::nullopt;
+    const auto variant = answer ? json::text(*answer, "variant") : std::nullopt;
+    // A variant that is there but no text is no window manager's either.
+    if (!human || (!variant && json::member(*answer, "variant"))) {
+        if (error) *error = "The socket " + path + " does not answer as " + peer + "'s IPC does.";
         close();
         return false;
     }
+    version.humanReadable = *human;
+    version.variant = variant.value_or("");
     return true;
+}
+
+bool Ipc::command(const std::string& text, int timeoutMs) {
+    std::string reply;
+    if (!call(Message::RunCommand, text, reply, timeoutMs)) return false;
+    const auto results = json::parse(reply);
+    if (!results || !results->is_array() || results->empty()) return false;
+    return std::all_of(results->begin(), results->end(), [](const json::Json& r) {
+        return json::flag(r, "success").value_or(false);
+    });
 }
 
 } // namespace winsys::i3ipc

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // i3ipc.h: one connection to the IPC socket of i3 or sway: framed requests and replies with a
-// deadline.
+// deadline, the handshake and commands.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,16 @@ namespace winsys::i3ipc {
 // never answers them, and a request without an answer costs its whole deadline.
 enum class Message : std::uint32_t { RunCommand = 0, GetTree = 4, GetVersion = 7 };
 
+// Deeper than any tree i3 or sway builds (outputs, workspaces, nested splits); a reply nested
+// further is no window manager's tree, and the bound keeps a walk's stack small.
+constexpr int kMaxTreeDepth = 256;
+
+// What get_version answers.
+struct Version {
+    std::string humanReadable;
+    std::string variant; // "sway" from sway; empty from i3
+};
+
 class Ipc {
 public:
     Ipc() = default;
@@ -19,8 +29,15 @@ public:
     Ipc(const Ipc&) = delete;
     Ipc& operator=(const Ipc&) = delete;
 
-    // Connects to the socket at path; false (and a sentence in error) when nothing answers.
+    // Connects to the socket at path; false (and a sentence in error) when nothing answers or
+    // the socket is not this user's own (a root-window property or a variable can name any).
     bool connect(const std::string& path, std::string* error);
+    // connect(), then get_version: false (and a sentence in error naming peer, "i3" or
+    // "sway") for a socket that does not answer as that window manager's IPC does.
+    bool handshake(const std::string& path, const char* peer, int timeoutMs, Version& version,
+                   std::string* error);
+    // Runs a command (already naming its window by con_id); true when every part ran.
+    bool command(const std::string& text, int timeoutMs);
     // Sends one request and reads its reply within timeoutMs. A failure or a late reply
     // closes the connection (its stream can no longer be trusted); the next call reconnects.
     bool call(Message type, const std::string& payload, std::string& reply, int timeoutMs);

@@ -2,15 +2,16 @@
 // kwin_backend.cpp: the nine operations over three fixed KWin scripts: snapshot, resize, raise.
 #include "kwin_backend.h"
 
+#include "winsys/json/json_fields.h"
+
 #include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <limits>
 #include <unordered_set>
 
 namespace winsys::kwin {
 
 namespace {
+
+namespace field = winsys::json;
 
 // Every window KWin manages, in one answer. Its only input is nothing at all.
 constexpr char kSnapshot[] = R"js(
@@ -69,35 +70,6 @@ if (target === null) {
 }
 )js";
 
-std::int32_t toInt(double v) {
-    if (!std::isfinite(v)) return 0;
-    if (v >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-        return std::numeric_limits<std::int32_t>::max();
-    if (v <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(std::lround(v));
-}
-
-// A member of an answer when it has the kind asked for, else the fallback.
-std::string textOf(const Json& v, const char* key) {
-    const auto it = v.find(key);
-    return it != v.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-double numberOf(const Json& v, const char* key) {
-    const auto it = v.find(key);
-    return it != v.end() && it->is_number() ? it->get<double>() : 0;
-}
-bool flagOf(const Json& v, const char* key) {
-    const auto it = v.find(key);
-    return it != v.end() && it->is_boolean() && it->get<bool>();
-}
-
-Rect rectOf(const Json& v) {
-    const std::int32_t x = toInt(numberOf(v, "x")), y = toInt(numberOf(v, "y"));
-    return {x, y, farEdge(x, toInt(numberOf(v, "width"))),
-            farEdge(y, toInt(numberOf(v, "height")))};
-}
-
 // " <N>" at the end of caption, with KWin's left-to-right mark after it when marked is set:
 // returns where it starts, or npos.
 std::size_t markAt(const std::string& caption, bool& marked) {
@@ -122,14 +94,14 @@ void removeDuplicateMarks(std::vector<KWinBackend::Window>& windows) {
     // the evidence that the number is KWin's and not the program's.
     std::unordered_set<std::string> shown;
     for (const auto& w : windows)
-        shown.insert(w.caption);
+        shown.insert(w.title);
     for (auto& w : windows) {
-        if (w.exactCaption) continue;
+        if (w.exactTitle) continue;
         bool marked = false;
-        const std::size_t at = markAt(w.caption, marked);
+        const std::size_t at = markAt(w.title, marked);
         if (at == std::string::npos) continue;
-        std::string base = w.caption.substr(0, at);
-        if (marked || shown.count(base)) w.caption = std::move(base);
+        std::string base = w.title.substr(0, at);
+        if (marked || shown.count(base)) w.title = std::move(base);
     }
 }
 
@@ -137,25 +109,59 @@ bool windowsFrom(const Json& answer, std::vector<KWinBackend::Window>& out) {
     out.clear();
     if (!answer.is_array()) return false;
     for (const Json& item : answer) {
-        if (!item.is_object()) continue;
         KWinBackend::Window w;
-        w.id = textOf(item, "id");
+        w.id = field::text(item, "id").value_or("");
         if (w.id.empty()) continue;
-        w.caption = textOf(item, "caption");
-        w.resourceClass = textOf(item, "resourceClass");
-        w.minimized = flagOf(item, "minimized");
-        w.hidden = flagOf(item, "hidden");
-        w.shell = flagOf(item, "shell");
-        w.frame = rectOf(item);
-        w.stacking = numberOf(item, "stacking");
-        const double x11 = numberOf(item, "x11");
-        if (x11 > 0 && x11 <= 4294967295.0) w.x11 = static_cast<std::uint32_t>(x11);
-        if (const auto known = item.find("idKnown"); known != item.end() && known->is_boolean())
-            w.idKnown = known->get<bool>();
-        w.pid = static_cast<std::int64_t>(numberOf(item, "pid"));
+        w.title = field::text(item, "caption").value_or("");
+        w.className = field::text(item, "resourceClass").value_or("");
+        w.minimised = field::flag(item, "minimized").value_or(false);
+        w.hidden = field::flag(item, "hidden").value_or(false);
+        w.shell = field::flag(item, "shell").value_or(false);
+        w.visible = !w.hidden && !w.shell;
+        w.frame = field::rectOf(item);
+        w.stacking = field::number(item, "stacking").value_or(0);
+        const std::int64_t x11 = field::integer(item, "x11").value_or(0);
+        if (x11 > 0 && x11 <= 0xFFFFFFFF) w.x11 = static_cast<std::uint32_t>(x11);
+        w.idKnown = field::flag(item, "idKnown").value_or(true);
+        w.pid = field::integer(item, "pid").value_or(0);
         out.push_back(std::move(w));
     }
     return true;
+}
+
+void pairX11Windows(std::vector<KWinBackend::Window>& windows,
+                    const std::vector<xwayland::XWaylandNames::Client>& clients) {
+    // Windows alike (the same frame and process) go by their stacking order, which KWin keeps
+    // the same on both sides. Groups that do not pair up keep KWin's names.
+    using Window = KWinBackend::Window;
+    using Client = xwayland::XWaylandNames::Client;
+    std::vector<Window*> group;
+    std::vector<const Client*> alike;
+    std::vector<bool> done(windows.size(), false);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        // A window whose process KWin does not tell could be any client's.
+        if (windows[i].idKnown || done[i] || windows[i].pid <= 0) continue;
+        group.clear();
+        alike.clear();
+        // A Wayland window of another program in the same place is no X11 client's: windows
+        // alike share their process too, where the client names its own. A group's frame and
+        // process are its own, so a client belongs to one group at most.
+        for (std::size_t j = i; j < windows.size(); ++j) {
+            if (windows[j].idKnown || windows[j].frame != windows[i].frame ||
+                windows[j].pid != windows[i].pid)
+                continue;
+            done[j] = true;
+            group.push_back(&windows[j]);
+        }
+        for (const Client& c : clients)
+            if (c.frame == windows[i].frame && c.pid == windows[i].pid) alike.push_back(&c);
+        if (group.size() != alike.size()) continue;
+        std::stable_sort(group.begin(), group.end(), [](const Window* a, const Window* b) {
+            return a->stacking < b->stacking;
+        });
+        for (std::size_t k = 0; k < group.size(); ++k)
+            group[k]->x11 = alike[k]->window;
+    }
 }
 
 std::unique_ptr<KWinBackend> KWinBackend::open(std::string* error, const Identity& own) {
@@ -164,52 +170,7 @@ std::unique_ptr<KWinBackend> KWinBackend::open(std::string* error, const Identit
     return std::unique_ptr<KWinBackend>(new KWinBackend(std::move(s), own));
 }
 
-Handle KWinBackend::handleFor(const std::string& id) {
-    return handles_.handleOf(id);
-}
-
-void KWinBackend::matchX11Windows(std::vector<Window>& windows) {
-    // KWin 6's scripts tell no X11 window id; an XWayland window is then the X11 client with
-    // its outer frame and process, and windows alike in both go by their stacking order, which
-    // KWin keeps the same on both sides. Groups that do not pair up keep KWin's names.
-    const bool unknown =
-        std::any_of(windows.begin(), windows.end(), [](const Window& w) { return !w.idKnown; });
-    if (!unknown) return;
-    const std::vector<xwayland::XWaylandNames::Client> clients =
-        xwayland_.clients(); // bottom first
-    std::vector<Window*> group;
-    std::vector<const xwayland::XWaylandNames::Client*> alike;
-    std::vector<bool> done(windows.size(), false);
-    for (std::size_t i = 0; i < windows.size(); ++i) {
-        if (windows[i].idKnown || done[i]) continue;
-        group.clear();
-        alike.clear();
-        // A Wayland window of another program in the same place is no X11 client's: windows
-        // alike share their process too, where the client names its own.
-        for (std::size_t j = i; j < windows.size(); ++j) {
-            if (windows[j].idKnown || windows[j].frame != windows[i].frame ||
-                windows[j].pid != windows[i].pid)
-                continue;
-            done[j] = true;
-            group.push_back(&windows[j]);
-        }
-        for (const auto& c : clients)
-            if (c.frame == windows[i].frame && (c.pid == 0 || c.pid == windows[i].pid))
-                alike.push_back(&c);
-        if (group.size() != alike.size()) continue;
-        std::stable_sort(group.begin(), group.end(), [](const Window* a, const Window* b) {
-            return a->stacking < b->stacking;
-        });
-        bool paired = true;
-        for (std::size_t k = 0; k < group.size(); ++k)
-            paired = paired && (alike[k]->pid == 0 || alike[k]->pid == group[k]->pid);
-        if (!paired) continue;
-        for (std::size_t k = 0; k < group.size(); ++k)
-            group[k]->x11 = alike[k]->window;
-    }
-}
-
-bool KWinBackend::snapshot(std::vector<Window>& out) {
+bool KWinBackend::list(std::vector<Window>& out) {
     out.clear();
     bool answered = false;
     scripting_->run(
@@ -222,128 +183,37 @@ bool KWinBackend::snapshot(std::vector<Window>& out) {
         scriptTimeoutMs_);
     std::stable_sort(out.begin(), out.end(),
                      [](const Window& a, const Window& b) { return a.stacking > b.stacking; });
-    matchX11Windows(out);
-    std::vector<std::uint32_t> x11;
-    for (const Window& w : out)
-        x11.push_back(w.x11);
-    const auto names = xwayland_.read(x11);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        if (names[i].hasTitle) {
-            out[i].caption = names[i].title;
-            out[i].exactCaption = true;
-        }
-        if (names[i].hasClass) out[i].resourceClass = names[i].className;
-    }
+    // KWin 6's scripts tell no X11 window id; an XWayland window is then the X11 client with
+    // its outer frame and process.
+    if (std::any_of(out.begin(), out.end(), [](const Window& w) { return !w.idKnown; }))
+        pairX11Windows(out, xwayland_.clients());
+    xwayland_.overlay(out, own());
     removeDuplicateMarks(out);
     return answered;
 }
 
-const KWinBackend::Window* KWinBackend::lookUp(Handle window, std::vector<Window>& fresh) {
-    const std::string* id = handles_.idOf(window);
-    if (!id) return nullptr;
-    const std::vector<Window>* from = snapshot_.current();
-    if (!from) {
-        snapshot(fresh);
-        from = &fresh;
-    }
-    for (const Window& w : *from)
-        if (w.id == *id) return &w;
-    return nullptr;
-}
-
-bool KWinBackend::enumerate(EnumCallback visit, std::intptr_t param) {
-    std::vector<Window> windows;
-    if (!snapshot(windows)) return false;
-    std::vector<Handle> order;
-    for (const Window& w : windows)
-        order.push_back(handleFor(w.id));
-    const auto held = snapshot_.hold(windows);
-    for (Handle h : order)
-        if (!visit(h, param)) break;
-    return true;
-}
-
-bool KWinBackend::title(Handle window, std::string& out) {
-    std::vector<Window> fresh;
-    const Window* w = lookUp(window, fresh);
-    if (!w || w->caption.empty()) return false;
-    out = w->caption;
-    return true;
-}
-
-bool KWinBackend::className(Handle window, std::string& out) {
-    std::vector<Window> fresh;
-    const Window* w = lookUp(window, fresh);
-    if (!w) return false;
-    out = classOf(*w);
-    return !out.empty();
-}
-
-bool KWinBackend::iconic(Handle window) {
-    std::vector<Window> fresh;
-    const Window* w = lookUp(window, fresh);
-    return w && w->minimized;
-}
-
-bool KWinBackend::visible(Handle window) {
-    std::vector<Window> fresh;
-    const Window* w = lookUp(window, fresh);
-    return w && !w->hidden && !w->shell;
-}
-
-Handle KWinBackend::find(const char* className, const std::string& title) {
-    std::vector<Window> fresh;
-    const std::vector<Window>* from = snapshot_.current();
-    if (!from) {
-        snapshot(fresh);
-        from = &fresh;
-    }
-    for (const Window& w : *from) {
-        if (w.caption != title) continue;
-        if (className && classOf(w) != className) continue;
-        return handleFor(w.id);
-    }
-    return 0;
-}
-
-bool KWinBackend::frame(Handle window, Rect& out) {
-    std::vector<Window> fresh;
-    const Window* w = lookUp(window, fresh);
-    if (!w) return false;
-    out = w->frame;
-    return true;
-}
-
-bool KWinBackend::moveResize(Handle window, int x, int y, int width, int height, bool) {
-    const std::string* id = handles_.idOf(window);
-    if (!id) return false;
-    // As on X11, there are no empty or negative frames; KWin keeps a frame at least as large
-    // as its decoration, and the wait below then ends at its bound.
-    width = std::max(width, 1);
-    height = std::max(height, 1);
+bool KWinBackend::place(const std::string& id, int x, int y, int width, int height) {
     const Rect want{x, y, farEdge(x, width), farEdge(y, height)};
-    const Json input = {{"id", *id}, {"x", x}, {"y", y}, {"width", width}, {"height", height}};
+    const Json input = {{"id", id}, {"x", x}, {"y", y}, {"width", width}, {"height", height}};
     bool found = false, answered = false;
     const bool settled = scripting_->run(
         std::string(kFindTarget) + kMoveResize, input,
         [&](const Json& v) {
             answered = true;
-            found = flagOf(v, "found");
-            return !found || rectOf(v) == want;
+            found = field::flag(v, "found").value_or(false);
+            return !found || field::rectOf(v) == want;
         },
         settleTimeoutMs_);
     if (found && !settled) ++unsettled_;
     return answered && found;
 }
 
-bool KWinBackend::raise(Handle window) {
-    const std::string* id = handles_.idOf(window);
-    if (!id) return false;
+bool KWinBackend::bringToTop(const std::string& id) {
     bool found = false;
     scripting_->run(
-        std::string(kFindTarget) + kRaise, Json{{"id", *id}},
+        std::string(kFindTarget) + kRaise, Json{{"id", id}},
         [&](const Json& v) {
-            found = flagOf(v, "found");
+            found = field::flag(v, "found").value_or(false);
             return true;
         },
         scriptTimeoutMs_);

@@ -3,6 +3,8 @@
 // stop.
 #include "kwin_scripting.h"
 
+#include "script_files.h"
+
 #include "text/utf8.h"
 
 #include <systemd/sd-bus.h>
@@ -13,7 +15,6 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace winsys::kwin {
@@ -137,6 +138,9 @@ std::unique_ptr<Scripting> Scripting::open(std::string* error) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (!runtime || *runtime != '/')
         return fail("XDG_RUNTIME_DIR is not set, so there is no private place for KWin scripts");
+    // Another user's directory, or one others may write, would let them swap a script.
+    if (std::string why; !privateDirectory(runtime, &why))
+        return fail(why + ", so it is no private place for KWin scripts");
 
     std::unique_ptr<Scripting> s(new Scripting);
     s->runtimeDir_ = runtime;
@@ -267,13 +271,12 @@ bool Scripting::run(const std::string& body, const Json& input,
                     const std::function<bool(const Json&)>& each, int timeoutMs) {
     if (gone_ || !dispatch()) return false;
 
-    // Numbered across the process: KWin refuses a script whose name is still loaded, and
-    // a stopped one stays loaded until KWin gets round to deleting it.
-    static std::atomic<std::uint64_t> sequence{0};
-    const std::uint64_t number = ++sequence;
-    const std::string name =
-        "tolvarinsketta-" + std::to_string(getpid()) + "-" + std::to_string(number);
-    const std::string file = runtimeDir_ + "/" + name + ".js";
+    std::string file, name;
+    const int fd = createScriptFile(runtimeDir_, file, name);
+    if (fd < 0) return false;
+    // Each run's answers carry its number, so a late answer of an earlier run is refused.
+    static std::atomic<std::uint64_t> runs{0};
+    const std::uint64_t number = ++runs;
     // Everything from outside enters as one JSON value; only our fixed text is code.
     const Json fixed = {{"service", service_}, {"object", kObject}, {"iface", kInterface}};
     const std::string source = "(function () {\n\"use strict\";\nvar input = " + asciiJson(input) +
@@ -282,8 +285,6 @@ bool Scripting::run(const std::string& body, const Json& input,
                                "fixed.iface, run = " +
                                std::to_string(number) + ";\n" + kPrelude + body + "\n})();\n";
 
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
     const bool written = writeAll(fd, source);
     ::close(fd);
     if (!written) {

@@ -4,7 +4,7 @@
 
 #include "text/utf8.h"
 
-#include <nlohmann/json.hpp>
+#include "winsys/json/json_fields.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,7 +17,8 @@ namespace winsys::sway {
 
 namespace {
 
-using Json = nlohmann::json;
+namespace field = winsys::json;
+using field::Json;
 
 // sway copies titles and classes into its JSON as the programs set them, and X11 programs
 // may set bytes that are no UTF-8, which a JSON parser refuses. Each such byte is carried
@@ -65,65 +66,54 @@ void restoreBytes(std::string& text) {
 }
 
 std::int64_t integer(const Json& node, const char* key) {
-    const auto it = node.find(key);
-    return it != node.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+    return field::integer(node, key).value_or(0);
 }
 
 bool flag(const Json& node, const char* key) {
-    const auto it = node.find(key);
-    return it != node.end() && it->is_boolean() && it->get<bool>();
+    return field::flag(node, key).value_or(false);
 }
 
-bool text(const Json& node, const char* key, std::string& out) {
-    const auto it = node.find(key);
-    if (it == node.end() || !it->is_string()) return false;
-    out = it->get<std::string>();
-    return true;
+std::string text(const Json& node, const char* key) {
+    return field::text(node, key).value_or("");
 }
 
 const Json& children(const Json& node, const char* key) {
     static const Json none = Json::array();
-    const auto it = node.find(key);
-    return it != node.end() && it->is_array() ? *it : none;
-}
-
-std::int32_t clampInt32(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    const Json* kids = field::array(node, key);
+    return kids ? *kids : none;
 }
 
 // Views are the leaves sway made for a client; only they carry a "shell".
 bool isView(const Json& node) {
-    return node.is_object() && node.contains("shell");
+    return field::member(node, "shell") != nullptr;
 }
 
 View viewFrom(const Json& node, bool floating, const Identity& own) {
     View v;
-    v.conId = integer(node, "id");
+    v.id = integer(node, "id");
     v.pid = integer(node, "pid");
-    v.hasTitle = text(node, "name", v.title);
-    v.hasClass = text(node, "app_id", v.className);
-    // Qt gives the utility's Wayland windows its desktop file's name as their app_id; the
-    // list knows its own main window by the class the form has on every platform.
-    if (v.hasClass) v.className = own.classOf(v.className);
-    if (!v.hasClass) {
-        const auto props = node.find("window_properties");
-        if (props != node.end() && props->is_object())
-            v.hasClass = text(*props, "class", v.className);
-    }
+    v.title = text(node, "name");
+    // app_id for a Wayland window; an XWayland one has its X11 class instead. Qt gives the
+    // utility's Wayland windows its desktop file's name as their app_id; the list knows its
+    // own main window by the class the form has on every platform.
+    if (auto appId = field::text(node, "app_id"))
+        v.className = own.classOf(*appId);
+    else if (const Json* props = field::object(node, "window_properties"))
+        v.className = text(*props, "class");
     v.visible = flag(node, "visible");
     v.focused = flag(node, "focused");
     v.fullscreen = integer(node, "fullscreen_mode") != 0;
     v.floating = floating;
-    std::int64_t x = 0, y = 0, w = 0, h = 0, title = 0;
-    if (const auto r = node.find("rect"); r != node.end() && r->is_object()) {
-        x = integer(*r, "x");
-        y = integer(*r, "y");
-        w = integer(*r, "width");
-        h = integer(*r, "height");
+    std::int32_t x = 0, y = 0, w = 0, h = 0, title = 0;
+    if (const Json* r = field::object(node, "rect")) {
+        x = field::toInt32(integer(*r, "x"));
+        y = field::toInt32(integer(*r, "y"));
+        w = field::toInt32(integer(*r, "width"));
+        h = field::toInt32(integer(*r, "height"));
     }
-    if (const auto d = node.find("deco_rect"); d != node.end() && d->is_object())
-        title = integer(*d, "height");
-    v.frame = {clampInt32(x), clampInt32(y - title), clampInt32(x + w), clampInt32(y + h)};
+    if (const Json* d = field::object(node, "deco_rect"))
+        title = field::toInt32(integer(*d, "height"));
+    v.frame = {x, field::toInt32(std::int64_t{y} - title), farEdge(x, w), farEdge(y, h)};
     return v;
 }
 
@@ -146,26 +136,32 @@ std::vector<const Json*> inFocusOrder(const Json& node, const char* kind) {
     return out;
 }
 
-void collectTiled(const Json& node, bool floating, const Identity& own, std::vector<View>& out) {
+// False for a tree nested deeper than sway's.
+bool collectTiled(const Json& node, bool floating, int depth, const Identity& own,
+                  std::vector<View>& out) {
+    if (depth > i3ipc::kMaxTreeDepth) return false;
     if (isView(node)) {
         out.push_back(viewFrom(node, floating, own));
-        return;
+        return true;
     }
     for (const Json* child : inFocusOrder(node, "nodes"))
-        collectTiled(*child, floating, own, out);
+        if (!collectTiled(*child, floating, depth + 1, own, out)) return false;
+    return true;
 }
 
-void collectWorkspace(const Json& workspace, const Identity& own, std::vector<View>& out) {
+bool collectWorkspace(const Json& workspace, int depth, const Identity& own,
+                      std::vector<View>& out) {
     const std::size_t first = out.size();
     // Floating windows are drawn in list order, so the last one is on top.
     const Json& floating = children(workspace, "floating_nodes");
     for (auto it = floating.rbegin(); it != floating.rend(); ++it)
-        collectTiled(*it, true, own, out);
+        if (!collectTiled(*it, true, depth + 1, own, out)) return false;
     for (const Json* child : inFocusOrder(workspace, "nodes"))
-        collectTiled(*child, false, own, out);
+        if (!collectTiled(*child, false, depth + 1, own, out)) return false;
     // A fullscreen view covers everything else on its workspace.
     std::stable_partition(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
                           [](const View& v) { return v.fullscreen; });
+    return true;
 }
 
 } // namespace
@@ -174,17 +170,15 @@ bool parseTree(const std::string& json, std::vector<View>& out, const Identity& 
     out.clear();
     std::string carried;
     const bool carriedBytes = carryBytes(json, carried);
-    const Json root = Json::parse(carriedBytes ? carried : json, nullptr, false);
-    if (!root.is_object() || root.value("type", "") != "root") return false;
+    const auto root = field::parse(carriedBytes ? carried : json);
+    if (!root || text(*root, "type") != "root") return false;
 
     std::vector<const Json*> shown, hidden, scratchpad;
-    for (const Json* output : inFocusOrder(root, "nodes")) {
-        std::string outputName, current;
-        text(*output, "name", outputName);
-        text(*output, "current_workspace", current);
+    for (const Json* output : inFocusOrder(*root, "nodes")) {
+        const std::string outputName = text(*output, "name");
+        const std::string current = text(*output, "current_workspace");
         for (const Json* workspace : inFocusOrder(*output, "nodes")) {
-            std::string name;
-            text(*workspace, "name", name);
+            const std::string name = text(*workspace, "name");
             if (outputName == "__i3")
                 scratchpad.push_back(workspace);
             else if (name == current)
@@ -193,9 +187,13 @@ bool parseTree(const std::string& json, std::vector<View>& out, const Identity& 
                 hidden.push_back(workspace);
         }
     }
+    // Root, output and workspace stand above each workspace's contents.
     for (const auto* group : {&shown, &hidden, &scratchpad})
         for (const Json* workspace : *group)
-            collectWorkspace(*workspace, own, out);
+            if (!collectWorkspace(*workspace, 2, own, out)) {
+                out.clear();
+                return false;
+            }
     if (carriedBytes) {
         for (View& v : out) {
             restoreBytes(v.title);
@@ -217,192 +215,88 @@ std::unique_ptr<SwayBackend> SwayBackend::open(std::string* error, const Identit
 std::unique_ptr<SwayBackend> SwayBackend::openAt(const std::string& path, std::string* error,
                                                  const Identity& own) {
     std::unique_ptr<SwayBackend> b(new SwayBackend(own));
-    if (!b->ipc_.connect(path, error)) return nullptr;
-    std::string reply;
-    if (!b->ipc_.call(Message::GetVersion, "", reply, b->ipcTimeoutMs_) ||
-        !Json::parse(reply, nullptr, false).contains("human_readable")) {
-        if (error) *error = "The socket " + path + " does not answer as sway's IPC does.";
-        return nullptr;
-    }
+    i3ipc::Version version;
+    if (!b->ipc_.handshake(path, "sway", b->ipcTimeoutMs_, version, error)) return nullptr;
     return b;
 }
 
-Handle SwayBackend::handleOf(std::int64_t conId) {
-    return conId > 0 ? handles_.handleOf(conId) : 0;
-}
-
-std::int64_t SwayBackend::conIdOf(Handle window) const {
-    const std::int64_t* conId = handles_.idOf(window);
-    return conId ? *conId : 0;
-}
-
-bool SwayBackend::readTree(std::vector<View>& out) {
+bool SwayBackend::list(std::vector<View>& out) {
     out.clear();
     if (broken_) return false;
     std::string reply;
-    if (!ipc_.call(Message::GetTree, "", reply, ipcTimeoutMs_)) {
+    if (!ipc_.call(i3ipc::Message::GetTree, "", reply, ipcTimeoutMs_)) {
         // A late or garbled reply closes the connection; only a socket nobody listens on
         // any more means sway has gone.
         if (!ipc_.connected() && !ipc_.connect(ipc_.path(), nullptr)) broken_ = true;
         return false;
     }
-    return parseTree(reply, out, own_);
-}
-
-bool SwayBackend::viewOf(Handle window, View& out, bool fresh) {
-    if (const auto* snapshot = snapshot_.current(); snapshot && !fresh) {
-        const auto it = snapshot->find(window);
-        if (it == snapshot->end()) return false;
-        out = it->second;
-        return true;
-    }
-    const std::int64_t conId = conIdOf(window);
-    if (conId == 0) return false;
-    std::vector<View> views;
-    if (!readTree(views)) return false;
-    for (const View& v : views)
-        if (v.conId == conId) {
-            out = v;
-            return true;
-        }
-    return false;
-}
-
-bool SwayBackend::enumerate(EnumCallback visit, std::intptr_t param) {
-    std::vector<View> views;
-    if (!visit || !readTree(views)) return false;
-    std::vector<Handle> order;
-    std::unordered_map<Handle, View> snapshot;
-    order.reserve(views.size());
-    snapshot.reserve(views.size());
-    for (const View& v : views) {
-        const Handle h = handleOf(v.conId);
-        if (h == 0 || !snapshot.emplace(h, v).second) continue;
-        order.push_back(h);
-    }
-    const auto held = snapshot_.hold(snapshot);
-    for (Handle h : order)
-        if (visit(h, param) == 0) break;
-    return true;
-}
-
-bool SwayBackend::title(Handle window, std::string& out) {
-    View v;
-    if (!viewOf(window, v) || !v.hasTitle) return false;
-    out = v.title;
-    return true;
-}
-
-bool SwayBackend::className(Handle window, std::string& out) {
-    View v;
-    if (!viewOf(window, v) || !v.hasClass) return false;
-    out = v.className;
-    return true;
-}
-
-bool SwayBackend::iconic(Handle) {
-    return false; // sway cannot minimise; the scratchpad counts as hidden instead
-}
-
-bool SwayBackend::visible(Handle window) {
-    View v;
-    return viewOf(window, v) && v.visible;
-}
-
-Handle SwayBackend::find(const char* className, const std::string& title) {
-    std::vector<View> views;
-    if (!readTree(views)) return 0;
-    for (const View& v : views) {
-        if (!v.hasTitle || v.title != title) continue;
-        if (className && (!v.hasClass || v.className != className)) continue;
-        return handleOf(v.conId);
-    }
-    return 0;
-}
-
-bool SwayBackend::frame(Handle window, Rect& out) {
-    View v;
-    if (!viewOf(window, v, true)) return false;
-    out = v.frame;
+    if (!parseTree(reply, out, own())) return false;
+    // Only a view with a con_id can be named in a command.
+    std::erase_if(out, [](const View& v) { return v.id <= 0; });
     return true;
 }
 
 bool SwayBackend::command(const std::string& text) {
-    std::string reply;
-    if (broken_ || !ipc_.call(Message::RunCommand, text, reply, ipcTimeoutMs_)) return false;
-    const Json results = Json::parse(reply, nullptr, false);
-    if (!results.is_array() || results.empty()) return false;
-    for (const Json& r : results)
-        if (!r.is_object() || !flag(r, "success")) return false;
-    return true;
+    return !broken_ && ipc_.command(text, ipcTimeoutMs_);
 }
 
-template <class Done> bool SwayBackend::settle(Handle window, Done done) {
+template <class Done>
+void SwayBackend::settle(std::int64_t conId, Done done, int quietMs, const std::string* again) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(settleTimeoutMs_);
-    auto pause = std::chrono::milliseconds(1);
-    for (;;) {
-        View v;
-        if (viewOf(window, v, true) && done(v)) return true;
-        if (broken_ || Clock::now() >= deadline) break;
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(20));
-    }
-    if (settleTimeoutMs_ > 0) ++settleGiveUps_;
-    return false;
-}
-
-bool SwayBackend::moveResize(Handle window, int x, int y, int width, int height, bool /*repaint*/) {
-    View v;
-    if (!viewOf(window, v, true)) return false;
-    // A tiled window's size belongs to the layout, so it floats first. sway keeps a floating
-    // window's centre when it resizes it, so the position comes last.
-    const int w = std::max(width, 1);
-    const int h = std::max(height, 1);
-    const std::string con = "[con_id=" + std::to_string(v.conId) + "] ";
-    const std::string place = con + "floating enable, resize set width " + std::to_string(w) +
-                              " px height " + std::to_string(h) + " px, move absolute position " +
-                              std::to_string(x) + " px " + std::to_string(y) + " px";
-    if (!command(place)) return false;
-    if (settleTimeoutMs_ <= 0) return true;
-
-    // sway gives a floating window the size of whatever its client draws next. A client
-    // still drawing a size the tiled layout gave it moments ago then undoes the resize, so
-    // the frame must also hold a while, and is asked for again (a few times) if it drifts.
-    using Clock = std::chrono::steady_clock;
-    const Rect target{x, y, farEdge(x, w), farEdge(y, h)};
-    const auto deadline = Clock::now() + std::chrono::milliseconds(settleTimeoutMs_);
-    // A window that was tiled has just had the layout's configures too: it holds longer.
-    const auto quiet = std::chrono::milliseconds(v.floating ? settleQuietMs_ : 3 * settleQuietMs_);
+    const auto quiet = std::chrono::milliseconds(quietMs);
     bool reached = false;
     Clock::time_point reachedAt{};
     int resends = 0;
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
         View now;
-        if (!viewOf(window, now, true)) break; // it went away meanwhile
+        if (!fresh(conId, now)) break; // it went away meanwhile
         const auto t = Clock::now();
-        if (now.frame == target) {
+        if (done(now)) {
             if (!reached) reachedAt = t;
             reached = true;
-            if (t - reachedAt >= quiet) return true;
+            if (t - reachedAt >= quiet) return;
         } else if (reached) {
             reached = false;
-            if (resends++ < 3 && !command(place)) break;
+            if (again && resends++ < 3 && !command(*again)) break;
         }
         if (t >= deadline || broken_) break;
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(10));
     }
     if (!reached) ++settleGiveUps_;
+}
+
+bool SwayBackend::place(const std::int64_t& conId, int x, int y, int w, int h) {
+    View v;
+    if (!fresh(conId, v)) return false;
+    // A tiled window's size belongs to the layout, so it floats first. sway keeps a floating
+    // window's centre when it resizes it, so the position comes last.
+    const std::string con = "[con_id=" + std::to_string(conId) + "] ";
+    const std::string place = con + "floating enable, resize set width " + std::to_string(w) +
+                              " px height " + std::to_string(h) + " px, move absolute position " +
+                              std::to_string(x) + " px " + std::to_string(y) + " px";
+    if (!command(place)) return false;
+    if (settleTimeoutMs_ <= 0) return true;
+    // sway gives a floating window the size of whatever its client draws next. A client
+    // still drawing a size the tiled layout gave it moments ago then undoes the resize, so
+    // the frame must also hold a while, and is asked for again if it drifts. A window that
+    // was tiled has just had the layout's configures too: it holds longer.
+    const Rect target{x, y, farEdge(x, w), farEdge(y, h)};
+    settle(
+        conId, [&](const View& now) { return now.frame == target; },
+        v.floating ? settleQuietMs_ : 3 * settleQuietMs_, &place);
     return true;
 }
 
-bool SwayBackend::raise(Handle window) {
+bool SwayBackend::bringToTop(const std::int64_t& conId) {
     View v;
-    if (!viewOf(window, v, true)) return false;
-    if (!command("[con_id=" + std::to_string(v.conId) + "] focus")) return false;
-    if (settleTimeoutMs_ > 0) settle(window, [](const View& now) { return now.focused; });
+    if (!fresh(conId, v)) return false;
+    if (!command("[con_id=" + std::to_string(conId) + "] focus")) return false;
+    if (settleTimeoutMs_ > 0)
+        settle(
+            conId, [](const View& now) { return now.focused; }, 0, nullptr);
     return true;
 }
 

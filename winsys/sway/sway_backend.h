@@ -10,44 +10,34 @@
 // ever goes into one.
 #pragma once
 
-#include "winsys/handle_table.h"
 #include "winsys/i3ipc/i3ipc.h"
 #include "winsys/identity.h"
-#include "winsys/snapshot.h"
+#include "winsys/snapshot_backend.h"
 #include "winsys/winsys.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace winsys::sway {
 
-// The transport is i3's and sway's alike.
-using i3ipc::Ipc;
-using i3ipc::Message;
-
 // One view as get_tree shows it.
-struct View {
-    std::int64_t conId = 0;
+struct View : WindowFacts {
+    std::int64_t id = 0; // con_id
     std::int64_t pid = 0;
-    bool hasTitle = false;
-    std::string title;
-    bool hasClass = false;
-    std::string className; // app_id, or the X11 class for XWayland windows
-    bool visible = false;
     bool floating = false;
     bool focused = false;
     bool fullscreen = false;
-    Rect frame; // rect widened upwards by the title bar (deco_rect's height)
+    // frame: rect widened upwards by the title bar (deco_rect's height); sway cannot
+    // minimise, the scratchpad counts as hidden instead.
 };
 
-// The views of a get_tree reply in enumeration order, the utility's own app id reported as
-// its class; false for a reply that is no tree.
+// The views of a get_tree reply in enumeration order, the utility's own app id reported as its
+// class; false for a reply that is no tree (or one nested deeper than any of sway's).
 bool parseTree(const std::string& json, std::vector<View>& out, const Identity& own = kOwnIdentity);
 
-class SwayBackend final : public Backend {
+class SwayBackend final : public SnapshotBackend<View> {
 public:
     // Connects to $SWAYSOCK; own names the utility's own windows. On failure returns null
     // and, when error is given, a sentence saying why.
@@ -57,20 +47,13 @@ public:
     static std::unique_ptr<SwayBackend> openAt(const std::string& path, std::string* error,
                                                const Identity& own = kOwnIdentity);
 
-    bool enumerate(EnumCallback visit, std::intptr_t param) override;
-    bool title(Handle window, std::string& out) override;
-    bool className(Handle window, std::string& out) override;
-    bool iconic(Handle window) override;
-    bool visible(Handle window) override;
-    Handle find(const char* className, const std::string& title) override;
-    bool frame(Handle window, Rect& out) override;
-    bool moveResize(Handle window, int x, int y, int width, int height, bool repaint) override;
-    bool raise(Handle window) override;
-
     // The handle standing for a con_id (made on first sight; stable while the backend
     // lives), and back; 0 for none.
-    Handle handleOf(std::int64_t conId);
-    std::int64_t conIdOf(Handle window) const;
+    Handle handleOf(std::int64_t conId) { return conId > 0 ? handleFor(conId) : 0; }
+    std::int64_t conIdOf(Handle window) const {
+        const std::int64_t* conId = idFor(window);
+        return conId ? *conId : 0;
+    }
 
     // IPC requests answered or failed since the backend was opened.
     std::uint64_t roundTrips() const { return ipc_.roundTrips(); }
@@ -90,25 +73,25 @@ public:
     std::uint64_t unsettled() const { return settleGiveUps_; }
 
 private:
-    explicit SwayBackend(const Identity& own) : own_(own) {}
+    // Frames are read afresh: sway carries a resize out after it answers the command.
+    explicit SwayBackend(const Identity& own) : SnapshotBackend(own, true) {}
     // One get_tree; false when sway did not answer with a tree.
-    bool readTree(std::vector<View>& out);
-    // The window's view, from the running enumeration's snapshot or else (and always when
-    // fresh is set, as changes must be read back) from a fresh tree.
-    bool viewOf(Handle window, View& out, bool fresh = false);
+    bool list(std::vector<View>& out) override;
+    bool place(const std::int64_t& conId, int x, int y, int width, int height) override;
+    bool bringToTop(const std::int64_t& conId) override;
     // Runs a command (already naming its window by con_id); true when sway ran every part.
     bool command(const std::string& text);
-    template <class Done> bool settle(Handle window, Done done);
+    // Reads the tree again until done(view) has held for quiet; when it stops holding, sends
+    // again (a few times, where given) and waits on. Counts a wait that never saw it hold.
+    template <class Done>
+    void settle(std::int64_t conId, Done done, int quietMs, const std::string* again);
 
-    Ipc ipc_;
-    Identity own_;
+    i3ipc::Ipc ipc_;
     bool broken_ = false;
     int ipcTimeoutMs_ = 2000;
     int settleTimeoutMs_ = 1000;
     int settleQuietMs_ = 100;
     std::uint64_t settleGiveUps_ = 0;
-    HandleTable<std::int64_t> handles_;
-    Snapshot<std::unordered_map<Handle, View>> snapshot_;
 };
 
 } // namespace winsys::sway

@@ -2,7 +2,7 @@
 // geometry.cpp: the outer frame of a window, and the move-resize that gives it a new one.
 #include "x11_backend.h"
 
-#include "replies.h"
+#include "geometry.h"
 
 #include <algorithm>
 
@@ -28,24 +28,19 @@ std::uint32_t wire(std::int64_t v) {
     return static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
 }
 
-struct Geometry {
-    bool ok = false;
-    std::int64_t x = 0, y = 0, width = 0, height = 0, border = 0;
-    std::int64_t left = 0, right = 0, top = 0, bottom = 0; // frame extents
-};
+} // namespace
 
-// The client's rectangle in root coordinates and its frame extents, in one batch after
-// whatever the caller has already sent.
-Geometry readGeometry(xcb_connection_t* c, xcb_window_t root, xcb_window_t w,
-                      xcb_atom_t extentsAtom, std::uint64_t& roundTrips) {
+GeometryCookies askGeometry(xcb_connection_t* c, xcb_window_t root, xcb_window_t w,
+                            xcb_atom_t extentsAtom) {
+    return {xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, root, 0, 0),
+            askProperty(c, w, extentsAtom)};
+}
+
+Geometry takeGeometry(xcb_connection_t* c, const GeometryCookies& cookies) {
     Geometry g;
-    auto geo = xcb_get_geometry(c, w);
-    auto pos = xcb_translate_coordinates(c, w, root, 0, 0);
-    auto ext = askProperty(c, w, extentsAtom);
-    ++roundTrips;
-    const auto gr = take(c, xcb_get_geometry_reply, geo);
-    const auto pr = take(c, xcb_translate_coordinates_reply, pos);
-    const auto extents = takeProperty(c, ext).longs();
+    const auto gr = take(c, xcb_get_geometry_reply, cookies.geometry);
+    const auto pr = take(c, xcb_translate_coordinates_reply, cookies.origin);
+    const auto extents = takeProperty(c, cookies.extents).longs();
     if (!gr || !pr) return g;
     g.ok = true;
     g.x = pr->dst_x;
@@ -62,8 +57,6 @@ Geometry readGeometry(xcb_connection_t* c, xcb_window_t root, xcb_window_t w,
     return g;
 }
 
-// The outer frame: the client's inside rectangle widened by its own border and by the
-// window manager's decorations.
 Rect outerOf(const Geometry& g) {
     Rect r;
     r.Left = toInt32(g.x - g.border - g.left);
@@ -71,6 +64,16 @@ Rect outerOf(const Geometry& g) {
     r.Right = toInt32(g.x + g.width + g.border + g.right);
     r.Bottom = toInt32(g.y + g.height + g.border + g.bottom);
     return r;
+}
+
+namespace {
+
+// One window's geometry in a batch of its own after whatever the caller has already sent.
+Geometry readGeometry(xcb_connection_t* c, xcb_window_t root, xcb_window_t w,
+                      xcb_atom_t extentsAtom, std::uint64_t& roundTrips) {
+    const GeometryCookies cookies = askGeometry(c, root, w, extentsAtom);
+    ++roundTrips;
+    return takeGeometry(c, cookies);
 }
 
 // Where the client goes for an asked-for outer frame: X11 has 16-bit positions and sizes,

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
-// xwayland_names.cpp: _NET_WM_NAME and WM_CLASS for every X11 window of a snapshot in one batch.
+// xwayland_names.cpp: _NET_WM_NAME and WM_CLASS for every X11 window of a snapshot in one batch,
+// and the X11 clients by their frames.
 #include "xwayland_names.h"
+
+#include "winsys/x11/geometry.h"
 
 #include <xcb/xcb.h>
 
@@ -111,48 +114,43 @@ std::vector<XWaylandNames::Client> XWaylandNames::clients() {
     std::free(list);
 
     struct Cookies {
-        xcb_get_geometry_cookie_t geometry;
-        xcb_translate_coordinates_cookie_t origin;
-        xcb_get_property_cookie_t pid, extents;
+        x11::GeometryCookies geometry;
+        xcb_get_property_cookie_t pid;
     };
     std::vector<Cookies> cookies(out.size());
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const xcb_window_t w = out[i].window;
-        cookies[i] = {xcb_get_geometry(c_, w), xcb_translate_coordinates(c_, w, root, 0, 0),
-                      xcb_get_property(c_, 0, w, pid_, XCB_ATOM_CARDINAL, 0, 1),
-                      xcb_get_property(c_, 0, w, extents_, XCB_ATOM_CARDINAL, 0, 4)};
-    }
+    for (std::size_t i = 0; i < out.size(); ++i)
+        cookies[i] = {x11::askGeometry(c_, root, out[i].window, extents_),
+                      x11::askProperty(c_, out[i].window, pid_)};
     ++roundTrips_;
     std::vector<Client> found;
     for (std::size_t i = 0; i < out.size(); ++i) {
         // A window gone meanwhile answers with errors and is left out.
-        auto* geometry = xcb_get_geometry_reply(c_, cookies[i].geometry, nullptr);
-        auto* origin = xcb_translate_coordinates_reply(c_, cookies[i].origin, nullptr);
-        auto* pid = xcb_get_property_reply(c_, cookies[i].pid, nullptr);
-        auto* extents = xcb_get_property_reply(c_, cookies[i].extents, nullptr);
-        if (geometry && origin) {
-            Client& c = out[i];
-            if (pid && pid->type == XCB_ATOM_CARDINAL && pid->format == 32 &&
-                xcb_get_property_value_length(pid) >= 4)
-                c.pid = *static_cast<const std::uint32_t*>(xcb_get_property_value(pid));
-            std::uint32_t left = 0, right = 0, top = 0, bottom = 0;
-            if (extents && extents->type == XCB_ATOM_CARDINAL && extents->format == 32 &&
-                xcb_get_property_value_length(extents) >= 16) {
-                const auto* e = static_cast<const std::uint32_t*>(xcb_get_property_value(extents));
-                left = e[0], right = e[1], top = e[2], bottom = e[3];
-            }
-            const std::int32_t x = origin->dst_x, y = origin->dst_y;
-            c.frame = {x - static_cast<std::int32_t>(left), y - static_cast<std::int32_t>(top),
-                       x + geometry->width + static_cast<std::int32_t>(right),
-                       y + geometry->height + static_cast<std::int32_t>(bottom)};
-            found.push_back(c);
-        }
-        std::free(geometry);
-        std::free(origin);
-        std::free(pid);
-        std::free(extents);
+        const x11::Geometry g = x11::takeGeometry(c_, cookies[i].geometry);
+        const auto pid = x11::takeProperty(c_, cookies[i].pid);
+        if (!g.ok) continue;
+        Client& c = out[i];
+        if (pid.type == XCB_ATOM_CARDINAL && !pid.longs().empty()) c.pid = pid.longs()[0];
+        c.frame = x11::outerOf(g);
+        found.push_back(c);
     }
     return found;
+}
+
+void XWaylandNames::overlayEach(const std::vector<XWaylandWindow*>& windows, const Identity& own) {
+    std::vector<std::uint32_t> x11;
+    x11.reserve(windows.size());
+    for (const XWaylandWindow* w : windows)
+        x11.push_back(w->x11);
+    const std::vector<Names> names = read(x11);
+    for (std::size_t i = 0; i < windows.size() && i < names.size(); ++i) {
+        if (names[i].hasTitle) {
+            windows[i]->title = names[i].title;
+            windows[i]->exactTitle = true;
+        }
+        if (names[i].hasClass) windows[i]->className = names[i].className;
+    }
+    for (XWaylandWindow* w : windows)
+        w->className = std::string(own.classOf(w->className));
 }
 
 } // namespace winsys::xwayland

@@ -4,6 +4,8 @@
 // control characters).
 #pragma once
 
+#include "winsys/identity.h"
+#include "winsys/snapshot_backend.h"
 #include "winsys/winsys.h"
 
 #include <cstdint>
@@ -13,6 +15,12 @@
 struct xcb_connection_t;
 
 namespace winsys::xwayland {
+
+// A window of a compositor's snapshot that may be an XWayland one.
+struct XWaylandWindow : WindowFacts {
+    std::uint32_t x11 = 0;   // the X11 window id of an XWayland window, 0 for a Wayland one
+    bool exactTitle = false; // the title was read from the X server, as the program set it
+};
 
 class XWaylandNames {
 public:
@@ -40,11 +48,23 @@ public:
     // a KWin whose scripts tell no X11 window ids (KWin 6), which leaves the frame, the process
     // and the stacking order to match them by.
     std::vector<Client> clients();
+    // Gives each XWayland window of a snapshot the title and class its program set, which the
+    // compositor may have changed (KWin lower-cases classes and blanks control characters;
+    // mutter reads a class as Latin-1 and drops a title that is not UTF-8). One batch. Then
+    // every window's class as the list's rules see it: own's app id stands for its class.
+    template <class Window> void overlay(std::vector<Window>& windows, const Identity& own) {
+        std::vector<XWaylandWindow*> all;
+        all.reserve(windows.size());
+        for (Window& w : windows)
+            all.push_back(&w);
+        overlayEach(all, own);
+    }
     // Batches sent to the X server since construction.
     std::uint64_t roundTrips() const { return roundTrips_; }
 
 private:
     bool connect();
+    void overlayEach(const std::vector<XWaylandWindow*>& windows, const Identity& own);
 
     xcb_connection_t* c_ = nullptr;
     std::uint32_t netWmName_ = 0, utf8String_ = 0, clientList_ = 0, pid_ = 0, extents_ = 0;

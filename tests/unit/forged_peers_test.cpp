@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: MIT
+// forged_peers_test.cpp: what the backends make of peers that answer wrongly: replies too long,
+// trees too deep, members of the wrong kind, numbers at the edge of their range, sockets of
+// another user. Each is refused or saturated; nothing throws, crashes or allocates ahead.
+#include "tests/support/forged_ipc.h"
+
+#include "winsys/gnome/gnome_backend.h"
+#include "winsys/i3ipc/i3ipc.h"
+#include "winsys/sway/sway_backend.h"
+#include "winsys/x11/geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using testsupport::ForgedIpc;
+using testsupport::ipcFrame;
+using winsys::Rect;
+using winsys::i3ipc::Ipc;
+using winsys::i3ipc::Message;
+
+constexpr char kSwayVersion[] = R"({"human_readable":"1.10","variant":"sway","major":1})";
+
+// A reply header saying length bytes follow, and then only what follows it here.
+std::string headerClaiming(std::uint32_t length, const std::string& then = "") {
+    std::string message = "i3-ipc";
+    const std::uint32_t type = static_cast<std::uint32_t>(Message::GetTree);
+    message.append(reinterpret_cast<const char*>(&length), 4);
+    message.append(reinterpret_cast<const char*>(&type), 4);
+    return message + then;
+}
+
+TEST(IpcReply, ALengthBeyondAnyTreeIsRefusedAndNothingIsAllocatedAhead) {
+    struct Case {
+        const char* what;
+        std::uint32_t length;
+    } cases[] = {
+        {"2^32-1 bytes", 0xFFFFFFFFu},
+        {"65 MiB", 65u << 20},
+        {"60 MiB, of which 16 come", 60u << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgedIpc forged(
+            [&](std::uint32_t) { return headerClaiming(c.length, "{\"type\":\"root\","); }, true);
+        Ipc ipc;
+        std::string error;
+        ASSERT_TRUE(ipc.connect(forged.path(), &error)) << error;
+        std::string reply;
+        EXPECT_FALSE(ipc.call(Message::GetTree, "", reply, 300));
+        EXPECT_FALSE(ipc.connected()) << "the stream is not trusted after it";
+        EXPECT_LT(reply.capacity(), 1u << 20) << "the buffer grew no further than the bytes came";
+    }
+}
+
+TEST(IpcReply, AReplyOfAPlausibleSizeIsReadWhole) {
+    const std::string tree(3u << 20, ' '); // a tree of thousands of windows is a few MiB
+    ForgedIpc forged([&](std::uint32_t) { return tree; });
+    Ipc ipc;
+    ASSERT_TRUE(ipc.connect(forged.path(), nullptr));
+    std::string reply;
+    ASSERT_TRUE(ipc.call(Message::GetTree, "", reply, 5000));
+    EXPECT_EQ(reply.size(), tree.size());
+}
+
+TEST(SwayForged, VersionRepliesOfAnotherKindAreRefusedWithASentence) {
+    struct Case {
+        const char* what;
+        std::string version;
+        bool accepted;
+    } cases[] = {
+        {"sway's", kSwayVersion, true},
+        {"variant of another kind", R"({"human_readable":"1.10","variant":5})", false},
+        {"version of another kind", R"({"human_readable":["1.10"]})", false},
+        {"no object", R"(["human_readable"])", false},
+        {"no JSON", R"({"human_readable":)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgedIpc forged([&](std::uint32_t) { return c.version; });
+        std::string error;
+        const auto backend = winsys::sway::SwayBackend::openAt(forged.path(), &error);
+        EXPECT_EQ(backend != nullptr, c.accepted) << error;
+        if (!c.accepted) {
+            EXPECT_NE(error.find("does not answer as sway's IPC does"), std::string::npos) << error;
+        }
+    }
+}
+
+// The check sits in the transport i3 and sway share. Root believes any user's socket (it runs
+// the test sessions' compositors as another user), so the side that checks runs as a third user.
+TEST(IpcPeer, ASocketOfAnotherUserIsRefusedWithASentence) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to listen and ask as other users";
+    testsupport::ForeignIpc foreign(65534);
+    const auto askAs = [&](uid_t uid, const char* expected) {
+        if (::setgid(uid) != 0 || ::setuid(uid) != 0) std::_Exit(3);
+        std::string error;
+        const auto backend = winsys::sway::SwayBackend::openAt(foreign.path(), &error);
+        std::fputs(error.c_str(), stderr);
+        std::_Exit(backend ? 0 : error.find(expected) != std::string::npos ? 1 : 2);
+    };
+    EXPECT_EXIT(askAs(65533, "belongs to another user (uid 65534)"), ::testing::ExitedWithCode(1),
+                "not believed");
+    EXPECT_EXIT(askAs(65534, ""), ::testing::ExitedWithCode(0), "") << "its own user's socket";
+}
+
+// A tree of one workspace on a shown output holding tiled.
+std::string swayTree(const std::string& tiled) {
+    return R"({"type":"root","nodes":[{"type":"output","name":"HEADLESS-1",)"
+           R"("current_workspace":"1","nodes":[{"type":"workspace","name":"1","nodes":[)" +
+           tiled + R"(],"floating_nodes":[]}]}]})";
+}
+
+std::string swayView(const std::string& members) {
+    return R"({"id":7,"shell":"xdg_shell","name":"t","app_id":"a","visible":true,)" + members + "}";
+}
+
+std::string nestedSway(int depth) {
+    std::string open, close;
+    for (int i = 0; i < depth; ++i) {
+        open += R"({"id":9,"type":"con","nodes":[)";
+        close += "]}";
+    }
+    return swayTree(open + swayView(R"("rect":{"x":1,"y":2,"width":3,"height":4})") + close);
+}
+
+TEST(SwayTree, TreesTooDeepOrOfAnotherKindAreRefusedAndNumbersSaturate) {
+    struct Case {
+        const char* what;
+        std::string json;
+        bool isTree;
+        std::vector<Rect> frames;
+    } cases[] = {
+        {"plausibly deep", nestedSway(40), true, {{1, 2, 4, 6}}},
+        {"10,000 levels deep", nestedSway(10000), false, {}},
+        {"root of another kind", R"({"type":["root"],"nodes":[]})", false, {}},
+        {"members of another kind",
+         swayTree(swayView(R"("rect":{"x":"1","y":[2],"width":null},"deco_rect":5,)"
+                           R"("fullscreen_mode":"yes","focus":{"a":1},"nodes":3)")),
+         true,
+         {{0, 0, 0, 0}}},
+        {"coordinates near the limits",
+         swayTree(swayView(R"("rect":{"x":2147483600,"y":-2147483600,"width":2147483647,)"
+                           R"("height":-9223372036854775808},"deco_rect":{"height":2147483647})")),
+         true,
+         {{2147483600, INT32_MIN, INT32_MAX, INT32_MIN}}},
+        {"a count that is no integer",
+         swayTree(swayView(R"("rect":{"x":1e300,"y":18446744073709551615,"width":1.5})")),
+         true,
+         {{0, 0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<winsys::sway::View> views;
+        EXPECT_EQ(winsys::sway::parseTree(c.json, views), c.isTree);
+        std::vector<Rect> frames;
+        for (const auto& v : views)
+            frames.push_back(v.frame);
+        EXPECT_EQ(frames, c.frames);
+    }
+}
+
+TEST(SwayForged, ATreeTooDeepListsNothingAndTheNextAnswerIsReadAgain) {
+    int trees = 0;
+    ForgedIpc forged([&](std::uint32_t type) -> std::optional<std::string> {
+        if (type == 7) return std::string(kSwayVersion);
+        return ++trees == 1 ? nestedSway(10000) : nestedSway(3);
+    });
+    auto backend = winsys::sway::SwayBackend::openAt(forged.path(), nullptr);
+    ASSERT_TRUE(backend);
+    const auto count = [](winsys::Handle, std::intptr_t n) {
+        ++*reinterpret_cast<int*>(n);
+        return 1;
+    };
+    int seen = 0;
+    EXPECT_FALSE(backend->enumerate(count, reinterpret_cast<std::intptr_t>(&seen)));
+    EXPECT_TRUE(backend->enumerate(count, reinterpret_cast<std::intptr_t>(&seen)));
+    EXPECT_EQ(seen, 1);
+    EXPECT_FALSE(backend->broken()) << "a wrong answer is no sway gone";
+}
+
+TEST(GnomeSnapshot, MembersOfAnotherKindReadAsAbsentAndNumbersSaturate) {
+    const auto windows = winsys::gnome::parseSnapshot(
+        R"([{"id":"5","title":7,"class":["c"],"minimized":"yes","xid":-3,"x":1e300,)"
+        R"("y":-2147483648,"width":2147483647,"height":"1"},)"
+        R"({"id":"6","title":"t","xid":4294967296,"x":2147483000,"width":1e10},)"
+        R"({"id":7,"title":"number ids lose precision"}, 3, null])");
+    ASSERT_TRUE(windows);
+    ASSERT_EQ(windows->size(), 2u);
+    const auto& odd = (*windows)[0];
+    EXPECT_EQ(odd.title, "");
+    EXPECT_EQ(odd.className, "");
+    EXPECT_FALSE(odd.minimised);
+    EXPECT_EQ(odd.x11, 0u);
+    EXPECT_EQ(odd.frame, (Rect{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN}));
+    const auto& far = (*windows)[1];
+    EXPECT_EQ(far.x11, 0u) << "no X11 window id is that large";
+    EXPECT_EQ(far.frame, (Rect{2147483000, 0, INT32_MAX, 0}));
+    EXPECT_FALSE(winsys::gnome::parseSnapshot(R"({"windows":[]})")) << "no list";
+}
+
+TEST(X11Frame, ExtentsAnyClientCanSetSaturateTheOuterFrame) {
+    winsys::x11::Geometry g;
+    g.ok = true;
+    g.x = 32767;
+    g.y = -32768;
+    g.width = 65535;
+    g.height = 65535;
+    g.border = 65535;
+    g.left = g.top = 0xFFFFFFFF; // _NET_FRAME_EXTENTS is a client's to set, as large as it likes
+    g.right = g.bottom = 0xFFFFFFFF;
+    const Rect r = winsys::x11::outerOf(g);
+    EXPECT_EQ(r, (Rect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}));
+}
+
+} // namespace

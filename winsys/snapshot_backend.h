@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: MIT
+// snapshot_backend.h: the read operations, written once, for backends that read every window in
+// one answer per refresh (KWin, GNOME Shell, sway).
+#pragma once
+
+#include "winsys/handle_table.h"
+#include "winsys/identity.h"
+#include "winsys/snapshot.h"
+#include "winsys/winsys.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace winsys {
+
+// What the read operations answer about one window. A backend's record of a window derives
+// from it and adds an `id` (the window system's own, for the handle table) and what its own
+// operations need.
+struct WindowFacts {
+    std::string title;     // as the program set it; empty for none
+    std::string className; // as the list's rules see it (Identity::classOf); empty for none
+    bool minimised = false;
+    bool visible = false; // shown: not hidden, on a workspace shown, no part of the shell
+    Rect frame;           // the outer frame
+};
+
+// A backend over one listing per refresh. It supplies list(), place() and bringToTop(); the
+// handle table, the snapshot held while an enumeration runs, the reads over it (or over a
+// fresh listing outside one) and the smallest frame are here. Window: a WindowFacts with an id.
+template <class Window, class Id = decltype(Window::id), class Hash = std::hash<Id>>
+class SnapshotBackend : public Backend {
+public:
+    bool enumerate(EnumCallback visit, std::intptr_t param) final {
+        Held held;
+        if (!visit || !list(held.windows)) return false;
+        std::vector<Handle> order;
+        order.reserve(held.windows.size());
+        for (std::size_t i = 0; i < held.windows.size(); ++i) {
+            const Handle h = handles_.handleOf(held.windows[i].id);
+            // A window listed twice is visited once, as it first stands.
+            if (h == 0 || !held.at.emplace(h, i).second) continue;
+            order.push_back(h);
+        }
+        const auto hold = snapshot_.hold(held);
+        for (Handle h : order)
+            if (visit(h, param) == 0) break;
+        return true;
+    }
+    bool title(Handle window, std::string& out) final {
+        return read(window, [&](const Window& w) {
+            out = w.title;
+            return !out.empty();
+        });
+    }
+    bool className(Handle window, std::string& out) final {
+        return read(window, [&](const Window& w) {
+            out = w.className;
+            return !out.empty();
+        });
+    }
+    bool iconic(Handle window) final {
+        return read(window, [](const Window& w) { return w.minimised; });
+    }
+    bool visible(Handle window) final {
+        return read(window, [](const Window& w) { return w.visible; });
+    }
+    Handle find(const char* className, const std::string& title) final {
+        std::vector<Window> fresh;
+        const std::vector<Window>* from = nullptr;
+        if (const Held* held = snapshot_.current())
+            from = &held->windows;
+        else if (list(fresh))
+            from = &fresh;
+        if (!from || title.empty()) return 0;
+        for (const Window& w : *from) {
+            if (w.title != title || (className && w.className != className)) continue;
+            return handles_.handleOf(w.id);
+        }
+        return 0;
+    }
+    bool frame(Handle window, Rect& out) final {
+        const auto take = [&](const Window& w) {
+            out = w.frame;
+            return true;
+        };
+        if (!freshFrames_) return read(window, take);
+        const Id* id = handles_.idOf(window);
+        Window w;
+        return id && fresh(*id, w) && take(w);
+    }
+    bool moveResize(Handle window, int x, int y, int width, int height, bool /*repaint*/) final {
+        const Id* id = handles_.idOf(window);
+        // As on X11, there are no empty or negative frames; a compositor keeps a frame at
+        // least as large as its decoration or its client allows, and the backend's wait for
+        // the frame then ends at its bound.
+        return id && place(*id, x, y, std::max(width, 1), std::max(height, 1));
+    }
+    bool raise(Handle window) final {
+        const Id* id = handles_.idOf(window);
+        return id && bringToTop(*id);
+    }
+
+    // The handle standing for a window system id, made on first sight and kept while the
+    // backend lives (a stable id's text, were one asked for, is this id's); and back.
+    Handle handleFor(const Id& id) { return handles_.handleOf(id); }
+    const Id* idFor(Handle window) const { return handles_.idOf(window); }
+
+protected:
+    // own names the utility's own windows. freshFrames: frame() reads a fresh listing also
+    // while an enumeration runs, for a compositor that carries a resize out after answering
+    // (sway).
+    explicit SnapshotBackend(const Identity& own, bool freshFrames = false)
+        : own_(own), freshFrames_(freshFrames) {}
+
+    // Every window, top of the stacking order first, each class as the list's rules see it
+    // (own()); false when the window system did not answer.
+    virtual bool list(std::vector<Window>& out) = 0;
+    // Gives the window this outer frame (width and height at least 1).
+    virtual bool place(const Id& id, int x, int y, int width, int height) = 0;
+    // Puts the window on top of the stacking order.
+    virtual bool bringToTop(const Id& id) = 0;
+
+    // The names of the utility's own windows.
+    const Identity& own() const { return own_; }
+    // The window as a fresh listing shows it; false when it is gone or nothing answered.
+    bool fresh(const Id& id, Window& out) {
+        std::vector<Window> windows;
+        if (!list(windows)) return false;
+        const auto it = std::find_if(windows.begin(), windows.end(),
+                                     [&](const Window& w) { return w.id == id; });
+        if (it == windows.end()) return false;
+        out = std::move(*it);
+        return true;
+    }
+
+private:
+    struct Held {
+        std::vector<Window> windows;
+        std::unordered_map<Handle, std::size_t> at; // a handle's window in windows
+    };
+
+    // answer(window) from the running enumeration's snapshot, else from a fresh listing;
+    // false for a window neither holds.
+    template <class Answer> bool read(Handle window, Answer answer) {
+        if (const Held* held = snapshot_.current()) {
+            const auto it = held->at.find(window);
+            return it != held->at.end() && answer(held->windows[it->second]);
+        }
+        const Id* id = handles_.idOf(window);
+        Window w;
+        return id && fresh(*id, w) && answer(w);
+    }
+
+    Identity own_;
+    bool freshFrames_;
+    HandleTable<Id, Hash> handles_;
+    Snapshot<Held> snapshot_;
+};
+
+} // namespace winsys
