@@ -189,6 +189,22 @@ bool GnomeBackend::moveResize(Handle window, int x, int y, int width, int height
     return true;
 }
 
+std::string GnomeBackend::failure() {
+    switch (bus_->reach()) {
+    case ShellBus::Reach::shellGone:
+        return "GNOME Shell との接続が切れました";
+    case ShellBus::Reach::absent:
+        return "GNOME Shell の拡張機能が動いていません（無効にされたか、画面がロックされていま"
+               "す）";
+    case ShellBus::Reach::squatted:
+        return "GNOME Shell の拡張機能の名前を別のプログラムが使っているため、問い合わせませんで"
+               "した";
+    case ShellBus::Reach::answering:
+        break;
+    }
+    return "GNOME Shell の拡張機能がウィンドウの一覧を返しませんでした";
+}
+
 bool GnomeBackend::raise(Handle window) {
     const std::uint64_t* id = handles_.idOf(window);
     if (!id) return false;

@@ -36,6 +36,7 @@ public:
     bool frame(Handle window, Rect& out) override;
     bool moveResize(Handle window, int x, int y, int width, int height, bool repaint) override;
     bool raise(Handle window) override;
+    std::string failure() override;
 
     // How long a call may take to answer, and how long a resize may take to be carried out
     // by the client (milliseconds).
@@ -43,13 +44,9 @@ public:
         callTimeoutMs_ = callMs;
         settleTimeoutMs_ = settleMs;
     }
-    // True once the shell has gone; every operation then answers as if no window existed.
-    bool gone() const { return bus_->gone(); }
     std::uint64_t roundTrips() const { return bus_->roundTrips() + xwayland_.roundTrips(); }
     // Resizes that did not read back within their bound.
     std::uint64_t unsettled() const { return unsettled_; }
-    int fd() const { return bus_->fd(); }
-    bool poll() { return bus_->poll(); }
 
     // One window as the extension reports it.
     struct Window {

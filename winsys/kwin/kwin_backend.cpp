@@ -350,4 +350,10 @@ bool KWinBackend::raise(Handle window) {
     return found;
 }
 
+std::string KWinBackend::failure() {
+    return gone() ? "KWin との接続が切れました"
+                  : "KWin がウィンドウの一覧を返しませんでした（スクリプトが拒否されたか、応答が"
+                    "ありません）";
+}
+
 } // namespace winsys::kwin

@@ -35,6 +35,7 @@ public:
     bool frame(Handle window, Rect& out) override;
     bool moveResize(Handle window, int x, int y, int width, int height, bool repaint) override;
     bool raise(Handle window) override;
+    std::string failure() override;
 
     // How long a script may take to answer, and how long a resize may take to be carried
     // out by the client (milliseconds).
@@ -47,9 +48,6 @@ public:
     // Blocking waits for the bus since open, and how often a resize did not read back.
     std::uint64_t roundTrips() const { return scripting_->roundTrips() + xwayland_.roundTrips(); }
     std::uint64_t unsettled() const { return unsettled_; }
-    // For a start-up that watches KWin between operations: the bus and a non-blocking read.
-    int fd() const { return scripting_->fd(); }
-    bool poll() { return scripting_->poll(); }
 
     // One window as the snapshot script reports it.
     struct Window {

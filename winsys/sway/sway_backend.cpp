@@ -406,4 +406,8 @@ bool SwayBackend::raise(Handle window) {
     return true;
 }
 
+std::string SwayBackend::failure() {
+    return broken_ ? "sway との接続が切れました" : std::string();
+}
+
 } // namespace winsys::sway

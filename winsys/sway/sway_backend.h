@@ -66,6 +66,7 @@ public:
     bool frame(Handle window, Rect& out) override;
     bool moveResize(Handle window, int x, int y, int width, int height, bool repaint) override;
     bool raise(Handle window) override;
+    std::string failure() override;
 
     // The handle standing for a con_id (made on first sight; stable while the backend
     // lives), and back; 0 for none.
