@@ -307,7 +307,14 @@ TEST(GnomeReturns, TheExtensionOffAndOnAgainUnderARunningBackend) {
             // A program that takes the free name is neither asked nor believed.
             Squatter squatter;
             ASSERT_TRUE(squatter.owns());
-            const auto listed = testsupport::listedTitles();
+            // Refreshed until the backend has heard of the new owner (or, were it believed,
+            // until its list shows).
+            std::vector<std::string> listed;
+            gnometest::Probe::waitFor([&] {
+                listed = testsupport::listedTitles();
+                return !listed.empty() ||
+                       backend.failure().find("別のプログラム") != std::string::npos;
+            });
             EXPECT_TRUE(listed.empty()) << listed.front();
             EXPECT_FALSE(winsys::MoveWindow(backend.handleFor(std::stoull(native.id)), 0, 40, 200,
                                             100, true));
