@@ -14,62 +14,42 @@
 
 namespace {
 
-bool isSet(const char* name) {
-    const char* value = std::getenv(name);
+bool isSet(const Session& s, const char* name) {
+    const char* value = s.env(name);
     return value && *value;
 }
 
-bool onWayland() {
-    return isSet("WAYLAND_DISPLAY");
-}
-
-std::unique_ptr<winsys::Backend> openX11(std::string* error) {
-    if (!isSet("DISPLAY")) {
-        *error = onWayland()
-                     ? "this Wayland session offers no X11 display (DISPLAY is not set) and "
-                       "no window interface the utility knows (KWin's, sway's or its GNOME Shell "
-                       "extension's); elsewhere it works "
-                       "with X11 windows only, through XWayland where the session provides it."
-                     : "no X display (DISPLAY is not set).";
-        return nullptr;
-    }
-    return winsys::x11::X11Backend::open(nullptr, error);
-}
-
-std::unique_ptr<winsys::Backend> openKWin(std::string* error) {
-    return winsys::kwin::KWinBackend::open(error, winsys::kOwnIdentity);
-}
-
-std::unique_ptr<winsys::Backend> openGnome(std::string* error) {
-    return winsys::gnome::GnomeBackend::open(error);
+bool onWayland(const Session& s) {
+    return isSet(s, "WAYLAND_DISPLAY");
 }
 
 // GNOME names itself in XDG_CURRENT_DESKTOP ("GNOME", "ubuntu:GNOME", "GNOME-Classic:GNOME").
-bool inGnome() {
-    const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
-    if (!onWayland() || !desktops) return false;
+bool inGnome(const Session& s) {
+    const char* desktops = s.env("XDG_CURRENT_DESKTOP");
+    if (!onWayland(s) || !desktops) return false;
     const std::string list = std::string(":") + desktops + ":";
     return list.find(":GNOME:") != std::string::npos ||
            list.find(":GNOME-Classic:") != std::string::npos;
 }
 
-std::unique_ptr<winsys::Backend> openSway(std::string* error) {
-    return winsys::sway::SwayBackend::open(error, winsys::kOwnIdentity);
-}
-
-std::unique_ptr<winsys::Backend> openI3(std::string* error) {
-    if (!isSet("DISPLAY")) {
-        *error = "no X display (DISPLAY is not set), and i3 manages X displays only.";
-        return nullptr;
-    }
-    return winsys::i3::I3Backend::open(error);
+// Why a backend that works on an X display cannot open here; empty when there is one.
+std::string noDisplay(const Session& s, const char* name) {
+    if (isSet(s, "DISPLAY")) return {};
+    if (std::strcmp(name, "i3") == 0)
+        return "no X display (DISPLAY is not set), and i3 manages X displays only.";
+    return onWayland(s)
+               ? "this Wayland session offers no X11 display (DISPLAY is not set) and no window "
+                 "interface the utility knows (KWin's, sway's or its GNOME Shell extension's); "
+                 "elsewhere it works with X11 windows only, through XWayland where the session "
+                 "provides it."
+               : "no X display (DISPLAY is not set).";
 }
 
 struct Candidate {
     const char* name;
-    bool (*inSession)();
+    bool (*inSession)(const Session&);
     const char* qtPlatform;
-    std::unique_ptr<winsys::Backend> (*open)(std::string* error);
+    bool needsDisplay; // an X display, which DISPLAY names
 };
 
 // Tried in this order; the first that is in the session and opens wins. sway names its
@@ -80,42 +60,81 @@ struct Candidate {
 // utility's own GNOME Shell extension, like KWin, is asked on the session bus: its name
 // answers only where it runs.
 const Candidate kCandidates[] = {
-    {"sway", [] { return isSet("SWAYSOCK"); }, "wayland", openSway},
-    {"kwin", onWayland, "wayland;xcb", openKWin},
-    {"gnome", onWayland, "wayland;xcb", openGnome},
-    {"i3", [] { return isSet("I3SOCK") || (isSet("DISPLAY") && !onWayland()); }, "xcb", openI3},
-    {"x11", [] { return true; }, "xcb", openX11},
+    {"sway", [](const Session& s) { return isSet(s, "SWAYSOCK"); }, "wayland", false},
+    {"kwin", onWayland, "wayland;xcb", false},
+    {"gnome", onWayland, "wayland;xcb", false},
+    {"i3",
+     [](const Session& s) { return isSet(s, "I3SOCK") || (isSet(s, "DISPLAY") && !onWayland(s)); },
+     "xcb", true},
+    {"x11", [](const Session&) { return true; }, "xcb", true},
 };
 
-BackendChoice opened(const Candidate& c) {
-    BackendChoice choice;
-    choice.name = c.name;
-    choice.qtPlatform = c.qtPlatform;
-    choice.backend = c.open(&choice.error);
-    return choice;
+// Tries one candidate; on failure its reason joins the choice's list.
+bool tryOpen(const Session& s, const Candidate& c, BackendChoice& choice) {
+    std::string why = c.needsDisplay ? noDisplay(s, c.name) : std::string();
+    if (why.empty()) {
+        choice.backend = s.open(c.name, &why);
+        if (choice.backend) {
+            choice.name = c.name;
+            choice.qtPlatform = c.qtPlatform;
+            return true;
+        }
+        if (why.empty()) why = "it could not be opened.";
+    }
+    choice.failed.push_back({c.name, why});
+    return false;
+}
+
+// Every reason, one line each when there are several.
+std::string reasons(const std::vector<FailedBackend>& failed) {
+    if (failed.size() == 1) return failed.front().reason;
+    std::string text = "no window interface could be opened; tried:";
+    for (const FailedBackend& f : failed)
+        text += "\n  " + f.name + ": " + f.reason;
+    return text;
 }
 
 } // namespace
 
-BackendChoice chooseBackend() {
-    if (const char* wanted = std::getenv("TOLVARINSKETTA_BACKEND"); wanted && *wanted) {
+Session thisSession() {
+    Session s;
+    s.env = [](const char* name) -> const char* { return std::getenv(name); };
+    s.open = [](const std::string& name, std::string* error) -> std::unique_ptr<winsys::Backend> {
+        if (name == "sway") return winsys::sway::SwayBackend::open(error, winsys::kOwnIdentity);
+        if (name == "kwin") return winsys::kwin::KWinBackend::open(error, winsys::kOwnIdentity);
+        if (name == "gnome") return winsys::gnome::GnomeBackend::open(error, winsys::kOwnIdentity);
+        if (name == "i3") return winsys::i3::I3Backend::open(error);
+        if (name == "x11") return winsys::x11::X11Backend::open(nullptr, error);
+        return nullptr;
+    };
+    return s;
+}
+
+BackendChoice chooseBackend(const Session& session) {
+    BackendChoice choice;
+    if (const char* wanted = session.env("TOLVARINSKETTA_BACKEND"); wanted && *wanted) {
+        choice.wanted = wanted;
+        for (const Candidate& c : kCandidates) {
+            if (choice.wanted != c.name) continue;
+            if (!tryOpen(session, c, choice)) choice.error = reasons(choice.failed);
+            return choice;
+        }
+        choice.error = "TOLVARINSKETTA_BACKEND=" + choice.wanted + " names no backend (";
         for (const Candidate& c : kCandidates)
-            if (std::strcmp(c.name, wanted) == 0) return opened(c);
-        BackendChoice none;
-        none.error = std::string("TOLVARINSKETTA_BACKEND=") + wanted + " names no backend (";
-        for (const Candidate& c : kCandidates)
-            none.error += std::string(&c == kCandidates ? "" : ", ") + c.name;
-        none.error += ").";
-        return none;
+            choice.error += std::string(&c == kCandidates ? "" : ", ") + c.name;
+        choice.error += ").";
+        return choice;
     }
-    BackendChoice last;
-    for (const Candidate& c : kCandidates) {
-        if (!c.inSession()) continue;
-        last = opened(c);
-        if (last.backend) break;
+    for (const Candidate& c : kCandidates)
+        if (c.inSession(session) && tryOpen(session, c, choice)) break;
+    if (!choice.backend) {
+        choice.error = reasons(choice.failed);
+        return choice;
     }
-    // In GNOME without the extension only XWayland's windows are within reach: say how to
+    // On Wayland the X11 backend reaches XWayland's windows only: say so, and in GNOME how to
     // reach the others.
-    if (last.backend && last.name == std::string("x11") && inGnome()) last.extensionMissing = true;
-    return last;
+    if (choice.name == "x11" && onWayland(session))
+        choice.notice =
+            inGnome(session) ? SessionNotice::gnomeExtensionMissing : SessionNotice::xwaylandOnly;
+    return choice;
 }

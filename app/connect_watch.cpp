@@ -13,10 +13,11 @@ volatile int watchedFd = -1;
 struct sigaction previousSegv {};
 struct sigaction previousBus {};
 
-// Whether the server closed our connection within about two seconds. A dying server's
-// sockets close one after another, so ours may still be open at the moment Qt trips over its
-// own closed one.
-bool serverGone(int fd) {
+} // namespace
+
+// A dying server's sockets close one after another, so ours may still be open at the moment Qt
+// trips over its own closed one.
+bool displayGone(int fd) {
     for (int waited = 0; fd >= 0 && waited < 2000; waited += 50) {
         pollfd p{fd, POLLRDHUP, 0};
         // POLLRDHUP: the server closed its end, even while unread events are still queued.
@@ -25,8 +26,10 @@ bool serverGone(int fd) {
     return false;
 }
 
+namespace {
+
 void onFault(int) {
-    if (serverGone(watchedFd)) {
+    if (displayGone(watchedFd)) {
         static const char message[] =
             "tolvarinsketta: the X server went away while the program was starting.\n";
         (void)!write(STDERR_FILENO, message, sizeof message - 1);

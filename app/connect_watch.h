@@ -15,3 +15,7 @@ public:
     ConnectWatch(const ConnectWatch&) = delete;
     ConnectWatch& operator=(const ConnectWatch&) = delete;
 };
+
+// Whether the server closed the connection on fd within about two seconds (a dying server's
+// sockets close one after another); false for a negative fd. Safe in a signal handler.
+bool displayGone(int fd);

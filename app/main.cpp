@@ -3,16 +3,12 @@
 // window, the loop.
 #include "backend_choice.h"
 #include "connect_watch.h"
-#include "extension_notice.h"
+#include "notice_texts.h"
 #include "refresh_notice.h"
+#include "session_notice.h"
 #include "startup.h"
 #include "ui/Unit1.h"
 #include "ui/qt/qt_widget_set.h"
-#include "winsys/gnome/gnome_backend.h"
-#include "winsys/i3/i3_backend.h"
-#include "winsys/kwin/kwin_backend.h"
-#include "winsys/sway/sway_backend.h"
-#include "winsys/x11/x11_backend.h"
 
 #include <QApplication>
 
@@ -26,38 +22,8 @@
 namespace {
 
 QtMessageHandler qtMessages = nullptr;
-// The backend start-up chose, behind the notice of a failed refresh.
-winsys::Backend* chosen = nullptr;
-
-// The X11 backend the chosen one lists through, if any (i3's lists through one of its own).
-winsys::x11::X11Backend* x11Backend() {
-    if (auto* i3 = dynamic_cast<winsys::i3::I3Backend*>(chosen)) return &i3->x11();
-    return dynamic_cast<winsys::x11::X11Backend*>(chosen);
-}
-
-// Whether the X server our own connection talks to has gone away.
-bool serverGone() {
-    auto* x11 = x11Backend();
-    if (!x11) return false;
-    x11->enumerate([](winsys::Handle, std::intptr_t) { return 0; }, 0);
-    return x11->broken();
-}
-
-// Why the chosen backend could not list the windows, in the words of the form's language.
-std::string refreshFailure() {
-    if (auto* kwin = dynamic_cast<winsys::kwin::KWinBackend*>(chosen))
-        return kwin->gone() ? "KWin との接続が切れました"
-                            : "KWin がウィンドウの一覧を返しませんでした（スクリプトが拒否さ"
-                              "れたか、応答がありません）";
-    if (auto* gnome = dynamic_cast<winsys::gnome::GnomeBackend*>(chosen))
-        return gnome->gone() ? "GNOME Shell との接続が切れました"
-                             : "GNOME Shell の拡張機能がウィンドウの一覧を返しませんでした";
-    if (auto* sway = dynamic_cast<winsys::sway::SwayBackend*>(chosen))
-        if (sway->broken()) return "sway との接続が切れました";
-    if (auto* x11 = x11Backend())
-        if (x11->broken()) return "X サーバーとの接続が切れました";
-    return {};
-}
+// The chosen backend's own connection to the display server; -1 for none.
+int displaySocket = -1;
 
 // While the application object connects, a server that dies makes Qt give up with a fatal
 // message about its platform plugin and abort. Losing the server is no crash: say what
@@ -67,19 +33,13 @@ void startupMessage(QtMsgType type, const QMessageLogContext& context, const QSt
         qtMessages(type, context, text);
         return;
     }
-    if (serverGone())
+    if (displayGone(displaySocket))
         std::fprintf(stderr, "tolvarinsketta: the X server went away while the program was "
                              "starting.\n");
     else
         std::fprintf(stderr, "tolvarinsketta: %s\n", qPrintable(text));
     std::fflush(stderr);
     std::_Exit(1);
-}
-
-// Our own connection's socket, to tell whether the X server is still there; -1 for none.
-int serverConnection() {
-    auto* x11 = x11Backend();
-    return x11 ? x11->fileDescriptor() : -1;
 }
 
 // Qt's Wayland plugin ends the process with status 255 when the compositor goes away; that
@@ -93,6 +53,30 @@ void runningMessage(QtMsgType type, const QMessageLogContext& context, const QSt
     qtMessages(type, context, text);
 }
 
+// Without a display to show a box on, Qt gives up with a fatal message: the reason is on
+// stderr already, so end as the program would have without the box.
+void boxlessMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) std::_Exit(1);
+    qtMessages(type, context, text);
+}
+
+// No backend opened: the reason on stderr, and, on any display there is, in a box too (a user
+// who started the program from a menu reads no stderr). Returns the exit status.
+int failAtStart(int argc, char** argv, const BackendChoice& choice) {
+    const NoticeText text = startFailureText(choice);
+    std::fprintf(stderr, "tolvarinsketta: %s\n", text.console.c_str());
+    std::fflush(stderr);
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (!wayland && qEnvironmentVariableIsEmpty("DISPLAY")) return 1;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", wayland ? "wayland;xcb" : "xcb");
+    qtMessages = qInstallMessageHandler(boxlessMessage);
+    QApplication application(argc, argv);
+    prepareApplication();
+    showStartFailure(text);
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -100,20 +84,17 @@ int main(int argc, char** argv) {
     // without a word; ignored, the write fails and the lost connection is reported.
     std::signal(SIGPIPE, SIG_IGN);
     BackendChoice choice = chooseBackend();
-    if (!choice.backend) {
-        std::fprintf(stderr, "tolvarinsketta: %s\n", choice.error.c_str());
-        return 1;
-    }
+    if (!choice.backend) return failAtStart(argc, argv, choice);
     // Qt's convention: a platform the user names (QT_QPA_PLATFORM, or -platform on the
     // command line, which Qt reads itself) wins; the backend's choice only fills the gap.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", choice.qtPlatform);
-    chosen = choice.backend.get();
-    winsys::install(std::make_unique<RefreshNotice>(std::move(choice.backend), refreshFailure));
+    displaySocket = choice.backend->displayConnection();
+    winsys::install(std::make_unique<RefreshNotice>(std::move(choice.backend)));
 
     FontConfigPreload fonts;
     qtMessages = qInstallMessageHandler(startupMessage);
-    std::optional<ConnectWatch> watch(std::in_place, serverConnection());
+    std::optional<ConnectWatch> watch(std::in_place, displaySocket);
     QApplication application(argc, argv);
     watch.reset();
     qInstallMessageHandler(runningMessage);
@@ -125,6 +106,6 @@ int main(int argc, char** argv) {
     THauptform form;
     setWindowClass(*QtWidgetSet::window(form));
     form.Show();
-    if (choice.extensionMissing) showExtensionNotice(QtWidgetSet::window(form));
+    showSessionNotice(QtWidgetSet::window(form), choice.notice);
     return application.exec();
 }

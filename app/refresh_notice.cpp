@@ -4,8 +4,8 @@
 
 #include "ui/components/application.h"
 
-RefreshNotice::RefreshNotice(std::unique_ptr<winsys::Backend> backend, Reason reason)
-    : backend_(std::move(backend)), reason_(std::move(reason)) {}
+RefreshNotice::RefreshNotice(std::unique_ptr<winsys::Backend> backend)
+    : backend_(std::move(backend)) {}
 
 bool RefreshNotice::enumerate(winsys::EnumCallback visit, std::intptr_t param) {
     const bool listed = backend_->enumerate(visit, param);
@@ -13,7 +13,7 @@ bool RefreshNotice::enumerate(winsys::EnumCallback visit, std::intptr_t param) {
         failing_ = false;
     } else if (!failing_) {
         failing_ = true;
-        ShowMessage(refreshFailedText(reason_ ? reason_() : std::string()));
+        ShowMessage(refreshFailedText(backend_->failure()));
     }
     return listed;
 }
@@ -59,4 +59,12 @@ bool RefreshNotice::moveResize(winsys::Handle window, int x, int y, int width, i
 
 bool RefreshNotice::raise(winsys::Handle window) {
     return backend_->raise(window);
+}
+
+std::string RefreshNotice::failure() {
+    return backend_->failure();
+}
+
+int RefreshNotice::displayConnection() const {
+    return backend_->displayConnection();
 }

@@ -4,7 +4,6 @@
 
 #include "winsys/winsys.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,13 +12,10 @@
 // an enumeration fails (a script refused or unanswered, a compositor that stopped answering),
 // it says so through the widget set's message display, as an empty list alone would not. The
 // message comes once while the failure lasts, and again only after a refresh has listed
-// windows and a later one failed.
+// windows and a later one failed; it gives the backend's own words for why (failure()).
 class RefreshNotice final : public winsys::Backend {
 public:
-    // The backend's own words for why it could not list, empty when it has none.
-    using Reason = std::function<std::string()>;
-
-    explicit RefreshNotice(std::unique_ptr<winsys::Backend> backend, Reason reason = {});
+    explicit RefreshNotice(std::unique_ptr<winsys::Backend> backend);
 
     // The backend every call goes to.
     winsys::Backend& backend() { return *backend_; }
@@ -34,10 +30,11 @@ public:
     bool moveResize(winsys::Handle window, int x, int y, int width, int height,
                     bool repaint) override;
     bool raise(winsys::Handle window) override;
+    std::string failure() override;
+    int displayConnection() const override;
 
 private:
     std::unique_ptr<winsys::Backend> backend_;
-    Reason reason_;
     bool failing_ = false; // the last enumeration failed and the user has been told
 };
 

@@ -47,6 +47,13 @@ public:
     virtual bool moveResize(Handle window, int x, int y, int width, int height, bool repaint) = 0;
     // Puts the window on top of the stacking order.
     virtual bool raise(Handle window) = 0;
+
+    // After an enumeration that listed nothing: why, in the words of the form's language
+    // (Japanese), for the user; empty when the backend has no words for it.
+    virtual std::string failure() { return {}; }
+    // The backend's own connection to the display server the program's window is drawn on
+    // (its socket), for start-up to tell whether that server went away; -1 for none.
+    virtual int displayConnection() const { return -1; }
 };
 
 // Installs the backend every operation goes to, replacing any earlier one; returns it.

@@ -16,8 +16,10 @@
 #include <nlohmann/json.hpp>
 #include <systemd/sd-bus.h>
 
+#include <atomic>
 #include <csignal>
 #include <set>
+#include <thread>
 
 using winsys::Handle;
 using winsys::Rect;
@@ -232,6 +234,118 @@ TEST(GnomeCovered, DISABLED_AWaylandWindowsResizeHolds) {
     resizeCovered(false, windows);
 }
 
+// --- the extension coming and going under a running backend --------------------------------
+
+// Another program of the user that takes the extension's name while it is free, and answers
+// every call on the extension's object with a list of its own.
+class Squatter {
+public:
+    Squatter() {
+        if (sd_bus_open_user(&bus_) < 0) throw std::runtime_error("no session bus");
+        sd_bus_add_object(bus_, &object_, winsys::gnome::kObjectPath, &Squatter::answer, this);
+        owns_ = sd_bus_request_name(bus_, winsys::gnome::kBusName, 0) >= 0;
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                while (sd_bus_process(bus_, nullptr) > 0) {
+                }
+                sd_bus_wait(bus_, 50'000);
+            }
+        });
+    }
+    ~Squatter() {
+        stop_ = true;
+        thread_.join();
+        sd_bus_slot_unref(object_);
+        sd_bus_flush_close_unref(bus_);
+    }
+    bool owns() const { return owns_; }
+    int asked() const { return asked_; }
+
+private:
+    static int answer(sd_bus_message* m, void* self, sd_bus_error*) {
+        ++static_cast<Squatter*>(self)->asked_;
+        return sd_bus_reply_method_return(
+            m, "s", R"([{"id": "1", "title": "forged", "class": "x", "onWorkspace": true}])");
+    }
+    sd_bus* bus_ = nullptr;
+    sd_bus_slot* object_ = nullptr;
+    bool owns_ = false;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> asked_{0};
+    std::thread thread_;
+};
+
+// GNOME disables extensions while the screen is locked and enables them at unlock, and the user
+// may do the same: the backend that was running all along lists nothing while the extension is
+// off and says why, believes no other program that takes its name meanwhile, and once the
+// extension is back lists every window again and resizes a Wayland-native one exactly.
+TEST(GnomeReturns, TheExtensionOffAndOnAgainUnderARunningBackend) {
+    Windows windows;
+    GnomeBackend& backend = installBackend();
+    const auto native = windows.make(false, "native through a lock", frameAt(120, 140, 300, 200));
+    const auto x11 = windows.make(true, "xwayland through a lock", frameAt(500, 160, 300, 200));
+    gnometest::Probe& probe = windows.probe;
+    const std::string shell = probe.ownerOf(winsys::gnome::kShellName);
+    ASSERT_FALSE(shell.empty());
+    ASSERT_EQ(probe.ownerOf(winsys::gnome::kBusName), shell);
+    auto has = [](const std::vector<std::string>& list, const char* title) {
+        return std::find(list.begin(), list.end(), title) != list.end();
+    };
+    ASSERT_TRUE(has(testsupport::listedTitles(), "native through a lock"));
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(probe.setExtensionEnabled(winsys::gnome::kExtensionUuid, false));
+        ASSERT_TRUE(gnometest::Probe::waitFor(
+            [&] { return probe.ownerOf(winsys::gnome::kBusName).empty(); }));
+        EXPECT_FALSE(winsys::EnumWindows([](Handle, std::intptr_t) { return 1; }, 0))
+            << "a refresh while the extension is off fails, and says so";
+        EXPECT_NE(backend.failure().find("拡張機能が動いていません"), std::string::npos)
+            << backend.failure();
+
+        {
+            // A program that takes the free name is neither asked nor believed.
+            Squatter squatter;
+            ASSERT_TRUE(squatter.owns());
+            // Refreshed until the backend has heard of the new owner (or, were it believed,
+            // until its list shows).
+            std::vector<std::string> listed;
+            gnometest::Probe::waitFor([&] {
+                listed = testsupport::listedTitles();
+                return !listed.empty() ||
+                       backend.failure().find("別のプログラム") != std::string::npos;
+            });
+            EXPECT_TRUE(listed.empty()) << listed.front();
+            EXPECT_FALSE(winsys::MoveWindow(backend.handleFor(std::stoull(native.id)), 0, 40, 200,
+                                            100, true));
+            EXPECT_EQ(squatter.asked(), 0);
+            EXPECT_NE(backend.failure().find("別のプログラム"), std::string::npos)
+                << backend.failure();
+        }
+
+        ASSERT_TRUE(probe.setExtensionEnabled(winsys::gnome::kExtensionUuid, true));
+        ASSERT_TRUE(gnometest::Probe::waitFor(
+            [&] { return probe.ownerOf(winsys::gnome::kBusName) == shell; }));
+        const auto listed = testsupport::listedTitles();
+        EXPECT_TRUE(has(listed, "native through a lock"));
+        EXPECT_TRUE(has(listed, "xwayland through a lock"));
+        EXPECT_FALSE(has(listed, "forged"));
+
+        const Handle h = winsys::FindWindowA(nullptr, "native through a lock");
+        ASSERT_EQ(h, backend.handleFor(std::stoull(native.id)));
+        const Rect want = frameAt(100 + 20 * round, 120, 360 + 40 * round, 250);
+        EXPECT_TRUE(winsys::MoveWindow(h, want.Left, want.Top, want.Right - want.Left,
+                                       want.Bottom - want.Top, true));
+        Rect got{};
+        EXPECT_TRUE(winsys::GetWindowRect(h, &got));
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(windows.probe.byId(native.id)->frame, want) << "as the shell has it";
+    }
+    windows.destroy(native);
+    windows.destroy(x11);
+    winsys::install(nullptr);
+}
+
 // --- without the extension ------------------------------------------------------------------
 
 // The start-up falls back to X11 and says so; XWayland's windows are still listed.
@@ -242,7 +356,7 @@ TEST(GnomeWithoutExtension, TheXWaylandWindowsAreListedAndTheUserIsTold) {
     BackendChoice choice = chooseBackend();
     ASSERT_TRUE(choice.backend) << choice.error;
     EXPECT_EQ(choice.name, "x11");
-    EXPECT_TRUE(choice.extensionMissing);
+    EXPECT_EQ(choice.notice, SessionNotice::gnomeExtensionMissing);
     winsys::install(std::move(choice.backend));
     const auto listed = testsupport::listedTitles();
     EXPECT_NE(std::find(listed.begin(), listed.end(), "xwayland window"), listed.end());

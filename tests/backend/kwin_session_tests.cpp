@@ -278,8 +278,11 @@ TEST_F(KWinSession, AnswersFromAnyoneButKWinAreRefused) {
         }
         done = true;
     });
+    // The forged call arrives while the utility waits for a script of its own, as a real
+    // forger's would.
+    const auto silent = [](const winsys::kwin::Json&) { return false; };
     kwintest::Probe::waitFor([&] {
-        scripting->poll();
+        scripting->run("/* says nothing */", winsys::kwin::Json::object(), silent, 200);
         return done.load();
     });
     forger.join();

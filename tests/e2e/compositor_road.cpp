@@ -2,6 +2,7 @@
 // compositor_road.cpp: the road of a resize in a Wayland session, the same for every compositor.
 #include "tests/e2e/compositor_road.h"
 
+#include "app/refresh_notice.h"
 #include "tests/support/escape.h"
 #include "tests/support/form_probe.h"
 #include "ui/Unit1.h"
@@ -54,7 +55,8 @@ void CompositorRoad::initTestCase() {
     QVERIFY2(choice.backend, choice.error.c_str());
     prepareBackend(choice);
     if (QTest::currentTestFailed()) return;
-    winsys::install(std::move(choice.backend));
+    // Behind the notice of a failed refresh, as the program has it.
+    winsys::install(std::make_unique<RefreshNotice>(std::move(choice.backend)));
     openProbe();
     make(false, "道 wayland target");
     make(true, "x11 target");
@@ -144,4 +146,38 @@ void CompositorRoad::aWindowClosedBetweenTheListAndTheClickMovesNothing() {
     QCOMPARE(frameOf("bystander"), others);
     form->auffrischenClick();
     QVERIFY(!entries(*form).contains("closes soon"));
+}
+
+void CompositorRoad::whileTheInterfaceIsAwayARefreshSaysSoAndOnceBackAllWorks() {
+    for (int round = 1; round <= 2; ++round) {
+        if (!setInterfaceAway(true)) QSKIP("this compositor's interface does not come and go");
+        boxes.clear();
+        form->auffrischenClick();
+        const QStringList told = boxes;
+        const QStringList listed = entries(*form);
+        QVERIFY(setInterfaceAway(false));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.front().startsWith("ウィンドウの一覧を取得できませんでした\n") &&
+                     told.front().contains(awayWords()),
+                 qPrintable(told.front()));
+        QVERIFY2(listed.isEmpty(), qPrintable(listed.join(" | ")));
+
+        // Back: the next refresh lists everything, and a Wayland-native window takes its size.
+        boxes.clear();
+        form->auffrischenClick();
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(" | ")));
+        for (const char* title : {"道 wayland target", "x11 target", "bystander"})
+            QVERIFY2(entries(*form).contains(title), title);
+        const QString title = "道 wayland target";
+        select(*form, title);
+        const Rect before = frameOf(title);
+        form->Breite.setText(std::to_string(500 + 30 * round));
+        form->Hoehe.setText("371");
+        form->Vorbringen.setChecked(false);
+        form->anpassenClick();
+        QCOMPARE(frameOf(title),
+                 (Rect{before.Left, before.Top, before.Left + 500 + 30 * round, before.Top + 371}));
+        form->annullierenClick();
+        QCOMPARE(frameOf(title), before);
+    }
 }

@@ -47,6 +47,12 @@ protected:
     virtual std::string stacking() { return {}; }
     // Waits (bounded) until done() holds.
     virtual bool waitFor(const std::function<bool()>& done) = 0;
+    // Takes the compositor's window interface away (away) or brings it back, as the desktop
+    // itself does (GNOME's lock screen disables extensions), and waits until it is so; false
+    // where the interface does not come and go.
+    virtual bool setInterfaceAway(bool) { return false; }
+    // What the notice of a refresh says while the interface is away.
+    virtual QString awayWords() const { return {}; }
 
     winsys::Rect frameOf(const QString& title);
 
@@ -69,6 +75,7 @@ private slots:
     void road();
     void resizingWithNothingSelectedSaysSo();
     void aWindowClosedBetweenTheListAndTheClickMovesNothing();
+    void whileTheInterfaceIsAwayARefreshSaysSoAndOnceBackAllWorks();
 };
 
 // Runs a road test on Qt's Wayland platform, as the program does once a Wayland backend is

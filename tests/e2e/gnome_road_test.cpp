@@ -20,7 +20,7 @@ class GnomeRoadTest : public CompositorRoad {
 
     QString backendName() const override { return "gnome"; }
     void prepareBackend(BackendChoice& choice) override {
-        QVERIFY(!choice.extensionMissing);
+        QVERIFY(choice.notice == SessionNotice::none);
         static_cast<winsys::gnome::GnomeBackend&>(*choice.backend).setTimeouts(5000, 5000);
     }
     void openProbe() override { probe = std::make_unique<gnometest::Probe>(); }
@@ -60,6 +60,16 @@ class GnomeRoadTest : public CompositorRoad {
     bool waitFor(const std::function<bool()>& done) override {
         return gnometest::Probe::waitFor(done);
     }
+    // Off and on through GNOME's own switch, as the lock screen and gnome-extensions use it;
+    // done once the extension's name is gone, or owned by the shell again.
+    bool setInterfaceAway(bool away) override {
+        if (!probe->setExtensionEnabled(winsys::gnome::kExtensionUuid, !away)) return false;
+        return waitFor([&] {
+            const std::string owner = probe->ownerOf(winsys::gnome::kBusName);
+            return away ? owner.empty() : owner == probe->ownerOf(winsys::gnome::kShellName);
+        });
+    }
+    QString awayWords() const override { return "拡張機能が動いていません"; }
 };
 
 int main(int argc, char** argv) {

@@ -59,6 +59,30 @@ public:
         return out;
     }
 
+    // GNOME's own switch for an extension, as `gnome-extensions enable|disable` and the lock
+    // screen use it; false when the shell refused.
+    bool setExtensionEnabled(const std::string& uuid, bool enabled) {
+        sd_bus_error e = SD_BUS_ERROR_NULL;
+        const int r = sd_bus_call_method(
+            bus_, "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Extensions",
+            enabled ? "EnableExtension" : "DisableExtension", &e, nullptr, "s", uuid.c_str());
+        sd_bus_error_free(&e);
+        return r >= 0;
+    }
+    // The unique name owning a bus name, as the bus daemon says; empty for none.
+    std::string ownerOf(const std::string& name) {
+        sd_bus_message* reply = nullptr;
+        std::string owner;
+        const char* text = nullptr;
+        if (sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus", "GetNameOwner", nullptr, &reply, "s",
+                               name.c_str()) >= 0 &&
+            sd_bus_message_read(reply, "s", &text) >= 0 && text)
+            owner = text;
+        sd_bus_message_unref(reply);
+        return owner;
+    }
+
     // Waits (bounded and patient, for a loaded machine) until done() holds.
     template <typename Done> static bool waitFor(Done done, int seconds = 10) {
         return testsupport::waitFor(done, seconds);

@@ -19,11 +19,10 @@ protected:
     NoticeTest() {
         auto owned = std::make_unique<winsys::sim::SimDesktop>();
         sim = owned.get();
-        winsys::install(
-            std::make_unique<RefreshNotice>(std::move(owned), [this] { return reason; }));
+        sim->whyNot = kReason;
+        winsys::install(std::make_unique<RefreshNotice>(std::move(owned)));
         sim->add(window("editor"));
     }
-    std::string reason = kReason;
 };
 
 struct Step {
@@ -64,7 +63,7 @@ TEST_F(NoticeTest, SaysWhatFailedAndWhyInTheFormsLanguage) {
     sim->listable = true;
     ui->click(f.auffrischen);
     sim->listable = false;
-    reason.clear();
+    sim->whyNot.clear();
     box = ui->catchBox([&] { ui->click(f.auffrischen); });
     ASSERT_TRUE(box.shown);
     EXPECT_EQ(box.text, "ウィンドウの一覧を取得できませんでした\n"

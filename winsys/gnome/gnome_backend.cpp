@@ -72,6 +72,22 @@ bool GnomeBackend::place(const std::uint64_t& id, int x, int y, int width, int h
     return true;
 }
 
+std::string GnomeBackend::failure() {
+    switch (bus_->reach()) {
+    case ShellBus::Reach::shellGone:
+        return "GNOME Shell との接続が切れました";
+    case ShellBus::Reach::absent:
+        return "GNOME Shell の拡張機能が動いていません（無効にされたか、画面がロックされていま"
+               "す）";
+    case ShellBus::Reach::squatted:
+        return "GNOME Shell の拡張機能の名前を別のプログラムが使っているため、問い合わせませんで"
+               "した";
+    case ShellBus::Reach::answering:
+        break;
+    }
+    return "GNOME Shell の拡張機能がウィンドウの一覧を返しませんでした";
+}
+
 bool GnomeBackend::bringToTop(const std::uint64_t& id) {
     const auto answer = parsed(bus_->activate(id, callTimeoutMs_));
     return answer && field::flag(*answer, "found").value_or(false);

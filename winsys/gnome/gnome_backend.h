@@ -35,19 +35,17 @@ public:
     static std::unique_ptr<GnomeBackend> open(std::string* error,
                                               const Identity& own = kOwnIdentity);
 
+    std::string failure() override;
+
     // How long a call may take to answer, and how long a resize may take to be carried out
     // by the client (milliseconds).
     void setTimeouts(int callMs, int settleMs) {
         callTimeoutMs_ = callMs;
         settleTimeoutMs_ = settleMs;
     }
-    // True once the shell has gone; every operation then answers as if no window existed.
-    bool gone() const { return bus_->gone(); }
     std::uint64_t roundTrips() const { return bus_->roundTrips() + xwayland_.roundTrips(); }
     // Resizes that did not read back within their bound.
     std::uint64_t unsettled() const { return unsettled_; }
-    int fd() const { return bus_->fd(); }
-    bool poll() { return bus_->poll(); }
 
 private:
     GnomeBackend(std::unique_ptr<ShellBus> bus, const Identity& own)

@@ -2,13 +2,12 @@
 // shell_bus.h: the session-bus connection to the utility's own GNOME Shell extension.
 #pragma once
 
+#include "winsys/dbus/session_bus.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-
-struct sd_bus;
-struct sd_bus_slot;
 
 namespace winsys::gnome {
 
@@ -16,20 +15,22 @@ namespace winsys::gnome {
 inline constexpr char kBusName[] = "io.github.tolvarinsketta.Shell";
 inline constexpr char kObjectPath[] = "/io/github/tolvarinsketta/Shell";
 inline constexpr char kInterface[] = "io.github.tolvarinsketta.Shell1";
+// The shell's own name; the extension runs inside the shell and owns its name on the shell's
+// own connection.
+inline constexpr char kShellName[] = "org.gnome.Shell";
 // The extension's UUID, which the user enables it by.
 inline constexpr char kExtensionUuid[] = "tolvarinsketta@tolvarinsketta.github.io";
 
-// One blocking call per operation; every answer is one JSON text. Calls go to the connection
-// that owned the name when the bus was opened, so another program taking the name later is
-// never asked.
+// One blocking call per operation; every answer is one JSON text. The owner of the extension's
+// name is followed: GNOME disables the extension while the screen is locked (and the user may
+// disable, enable or update it), so the name comes and goes, and the next call after it is back
+// is answered again. The name is believed only while its owner is the connection that owns
+// org.gnome.Shell: another program that takes it is never asked.
 class ShellBus {
 public:
     // Connects to the session bus and finds the extension there. On failure returns null
     // and, when error is given, a sentence saying why.
     static std::unique_ptr<ShellBus> open(std::string* error);
-    ~ShellBus();
-    ShellBus(const ShellBus&) = delete;
-    ShellBus& operator=(const ShellBus&) = delete;
 
     // The snapshot as the extension wrote it; nullopt when it did not answer in time.
     std::optional<std::string> list(int timeoutMs);
@@ -38,25 +39,30 @@ public:
                                           int boundMs);
     std::optional<std::string> activate(std::uint64_t id, int timeoutMs);
 
-    // True once the extension has left the bus or the connection broke.
-    bool gone() const { return gone_; }
-    // Reads what the bus has sent without blocking (the name's owner leaving); returns !gone().
-    bool poll();
-    int fd() const;
+    // Where the extension stood at the last call.
+    enum class Reach {
+        answering, // asked (whether it answered in time or not)
+        shellGone, // the shell is not on the bus, or the bus connection is lost
+        absent,    // the shell is there, its extension's name has no owner
+        squatted,  // another connection than the shell's owns the extension's name
+    };
+    Reach reach() const { return reach_; }
     // Blocking calls made since open.
-    std::uint64_t roundTrips() const { return roundTrips_; }
+    std::uint64_t roundTrips() const { return bus_->roundTrips(); }
 
 private:
-    ShellBus() = default;
-    friend struct ShellBusCallbacks;
+    explicit ShellBus(std::unique_ptr<dbus::SessionBus> bus) : bus_(std::move(bus)) {}
+    // After any change of either name's owner, asks the bus daemon for both again and judges.
+    void check();
+    // Compares the two names' owners as last heard; sets reach_ and extension_.
+    void judge();
     std::optional<std::string> call(const char* member, std::uint64_t timeoutUs, const char* types,
                                     ...);
 
-    sd_bus* bus_ = nullptr;
-    sd_bus_slot* ownerWatch_ = nullptr;
-    std::string owner_; // the extension's unique connection name
-    bool gone_ = false;
-    std::uint64_t roundTrips_ = 0;
+    std::unique_ptr<dbus::SessionBus> bus_;
+    std::uint64_t checkedAt_ = 0; // bus_->ownerChanges() when the owners were last compared
+    std::string extension_;       // the shell's connection, while the name may be believed
+    Reach reach_ = Reach::answering;
 };
 
 } // namespace winsys::gnome

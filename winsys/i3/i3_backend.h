@@ -49,6 +49,9 @@ public:
     bool frame(Handle window, Rect& out) override;
     bool moveResize(Handle window, int x, int y, int width, int height, bool repaint) override;
     bool raise(Handle window) override;
+    // The list is the X11 backend's, and so are its failures and its connection.
+    std::string failure() override { return x11_->failure(); }
+    int displayConnection() const override { return x11_->displayConnection(); }
 
     // The X11 backend that lists, and answers for what i3 does not.
     x11::X11Backend& x11() { return *x11_; }

@@ -220,4 +220,10 @@ bool KWinBackend::bringToTop(const std::string& id) {
     return found;
 }
 
+std::string KWinBackend::failure() {
+    return gone() ? "KWin との接続が切れました"
+                  : "KWin がウィンドウの一覧を返しませんでした（スクリプトが拒否されたか、応答が"
+                    "ありません）";
+}
+
 } // namespace winsys::kwin

@@ -37,6 +37,8 @@ public:
     static std::unique_ptr<KWinBackend> open(std::string* error,
                                              const Identity& own = kOwnIdentity);
 
+    std::string failure() override;
+
     // How long a script may take to answer, and how long a resize may take to be carried
     // out by the client (milliseconds).
     void setTimeouts(int scriptMs, int settleMs) {
@@ -48,9 +50,6 @@ public:
     // Blocking waits for the bus since open, and how often a resize did not read back.
     std::uint64_t roundTrips() const { return scripting_->roundTrips() + xwayland_.roundTrips(); }
     std::uint64_t unsettled() const { return unsettled_; }
-    // For a start-up that watches KWin between operations: the bus and a non-blocking read.
-    int fd() const { return scripting_->fd(); }
-    bool poll() { return scripting_->poll(); }
 
 private:
     KWinBackend(std::unique_ptr<Scripting> s, const Identity& own)

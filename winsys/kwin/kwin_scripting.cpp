@@ -11,8 +11,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -21,7 +19,6 @@ namespace winsys::kwin {
 
 namespace {
 
-constexpr char kKWin[] = "org.kde.KWin";
 constexpr char kObject[] = "/org/tolvarinsketta/KWin";
 constexpr char kInterface[] = "org.tolvarinsketta.KWin";
 
@@ -101,12 +98,6 @@ Json validStrings(const Json& value) {
     return value;
 }
 
-std::uint64_t nowUs() {
-    using namespace std::chrono;
-    return static_cast<std::uint64_t>(
-        duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
 } // namespace
 
 std::string asciiJson(const Json& value) {
@@ -126,7 +117,6 @@ std::optional<Json> answerFor(std::string_view text, std::uint64_t run) {
 
 // What the bus calls back, with the Scripting object as user data.
 struct BusCallbacks {
-    static int ownerChanged(sd_bus_message* m, void* userdata, sd_bus_error*);
     static int answer(sd_bus_message* m, void* userdata, sd_bus_error*);
 };
 
@@ -144,77 +134,18 @@ std::unique_ptr<Scripting> Scripting::open(std::string* error) {
 
     std::unique_ptr<Scripting> s(new Scripting);
     s->runtimeDir_ = runtime;
-    int r = sd_bus_open_user(&s->bus_);
-    if (r < 0) return fail(say("cannot connect to the session bus", r));
-    // No call may hang the utility when KWin stops answering.
-    sd_bus_set_method_call_timeout(s->bus_, 3'000'000);
-
-    sd_bus_error e = SD_BUS_ERROR_NULL;
-    sd_bus_message* reply = nullptr;
-    r = sd_bus_call_method(s->bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                           "org.freedesktop.DBus", "GetNameOwner", &e, &reply, "s", kKWin);
-    if (r < 0) {
-        sd_bus_error_free(&e);
-        return fail("KWin does not answer on the session bus (no org.kde.KWin)");
-    }
-    const char* owner = nullptr;
-    r = sd_bus_message_read(reply, "s", &owner);
-    if (r >= 0 && owner) s->kwin_ = owner;
-    sd_bus_message_unref(reply);
-    if (s->kwin_.empty()) return fail("KWin does not answer on the session bus (no owner)");
-
-    const char* unique = nullptr;
-    r = sd_bus_get_unique_name(s->bus_, &unique);
-    if (r < 0 || !unique) return fail(say("the session bus gave no connection name", r));
-    s->service_ = unique;
-
-    r = sd_bus_add_object(s->bus_, &s->object_, kObject, &BusCallbacks::answer, s.get());
+    s->bus_ = dbus::SessionBus::open(error);
+    if (!s->bus_ || !s->bus_->follow(kKWinName, error)) return nullptr;
+    if (s->gone()) return fail("KWin does not answer on the session bus (no org.kde.KWin)");
+    const int r =
+        sd_bus_add_object(s->bus_->raw(), &s->object_, kObject, &BusCallbacks::answer, s.get());
     if (r < 0) return fail(say("cannot register the answer object", r));
-    r = sd_bus_match_signal(s->bus_, &s->ownerWatch_, "org.freedesktop.DBus",
-                            "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameOwnerChanged",
-                            &BusCallbacks::ownerChanged, s.get());
-    if (r < 0) return fail(say("cannot watch KWin on the session bus", r));
-    s->roundTrips_ = 0;
+    s->openTrips_ = s->bus_->roundTrips();
     return s;
 }
 
 Scripting::~Scripting() {
-    sd_bus_slot_unref(ownerWatch_);
     sd_bus_slot_unref(object_);
-    if (bus_) sd_bus_flush_close_unref(bus_);
-}
-
-int Scripting::fd() const {
-    return bus_ ? sd_bus_get_fd(bus_) : -1;
-}
-
-bool Scripting::dispatch() {
-    for (;;) {
-        const int r = sd_bus_process(bus_, nullptr);
-        if (r < 0) {
-            gone_ = true; // the connection broke: the bus, and KWin with it, is gone
-            return false;
-        }
-        if (r == 0) return true;
-    }
-}
-
-bool Scripting::poll() {
-    if (!gone_) dispatch();
-    return !gone_;
-}
-
-int BusCallbacks::ownerChanged(sd_bus_message* m, void* userdata, sd_bus_error*) {
-    auto* self = static_cast<Scripting*>(userdata);
-    const char *name = nullptr, *before = nullptr, *after = nullptr;
-    if (sd_bus_message_read(m, "sss", &name, &before, &after) < 0 || !name) return 0;
-    if (std::strcmp(name, kKWin) != 0) return 0;
-    if (!after || !*after) {
-        self->gone_ = true;
-    } else {
-        self->kwin_ = after; // KWin replaced by a new instance
-    }
-    return 0;
 }
 
 // KWin calls Answer with one JSON text: {"run": N, "value": ...}.
@@ -223,7 +154,8 @@ int BusCallbacks::answer(sd_bus_message* m, void* userdata, sd_bus_error*) {
     if (!sd_bus_message_is_method_call(m, kInterface, "Answer"))
         return 0; // not ours: sd-bus answers
     const char* sender = sd_bus_message_get_sender(m);
-    if (!sender || self->kwin_ != sender) {
+    const std::string& kwin = self->bus_->owner(Scripting::kKWinName);
+    if (!sender || kwin.empty() || kwin != sender) {
         ++self->refused_;
         return sd_bus_reply_method_errorf(m, SD_BUS_ERROR_ACCESS_DENIED,
                                           "answers are accepted from KWin only");
@@ -238,38 +170,16 @@ int BusCallbacks::answer(sd_bus_message* m, void* userdata, sd_bus_error*) {
     return sd_bus_reply_method_return(m, "");
 }
 
-bool Scripting::call(std::uint64_t timeoutUs, const char* path, const char* interface,
-                     const char* member, sd_bus_message** reply, const char* types, ...) {
-    sd_bus_message* m = nullptr;
-    int r = sd_bus_message_new_method_call(bus_, &m, kKWin, path, interface, member);
-    if (r >= 0) {
-        va_list ap;
-        va_start(ap, types);
-        r = sd_bus_message_appendv(m, types, ap);
-        va_end(ap);
-    }
-    sd_bus_error e = SD_BUS_ERROR_NULL;
-    if (r >= 0) r = sd_bus_call(bus_, m, timeoutUs, &e, reply);
-    sd_bus_message_unref(m);
-    ++roundTrips_;
-    const bool lost = r < 0 && (sd_bus_error_has_name(&e, SD_BUS_ERROR_SERVICE_UNKNOWN) ||
-                                sd_bus_error_has_name(&e, SD_BUS_ERROR_NAME_HAS_NO_OWNER) ||
-                                r == -ECONNRESET || r == -ENOTCONN);
-    sd_bus_error_free(&e);
-    if (lost) gone_ = true;
-    return r >= 0;
-}
-
 void Scripting::unload(const std::string& name) {
     // Unloading drops the script's signal connections; nothing waits for it.
-    sd_bus_call_method_async(bus_, nullptr, kKWin, "/Scripting", "org.kde.kwin.Scripting",
-                             "unloadScript", nullptr, nullptr, "s", name.c_str());
-    sd_bus_flush(bus_);
+    bus_->send(kKWinName, "/Scripting", "org.kde.kwin.Scripting", "unloadScript", "s",
+               name.c_str());
 }
 
 bool Scripting::run(const std::string& body, const Json& input,
                     const std::function<bool(const Json&)>& each, int timeoutMs) {
-    if (gone_ || !dispatch()) return false;
+    bus_->dispatch();
+    if (gone()) return false;
 
     std::string file, name;
     const int fd = createScriptFile(runtimeDir_, file, name);
@@ -278,7 +188,7 @@ bool Scripting::run(const std::string& body, const Json& input,
     static std::atomic<std::uint64_t> runs{0};
     const std::uint64_t number = ++runs;
     // Everything from outside enters as one JSON value; only our fixed text is code.
-    const Json fixed = {{"service", service_}, {"object", kObject}, {"iface", kInterface}};
+    const Json fixed = {{"service", service()}, {"object", kObject}, {"iface", kInterface}};
     const std::string source = "(function () {\n\"use strict\";\nvar input = " + asciiJson(input) +
                                ";\nvar fixed = " + asciiJson(fixed) +
                                ";\nvar service = fixed.service, object = fixed.object, iface = "
@@ -297,38 +207,26 @@ bool Scripting::run(const std::string& body, const Json& input,
     done_ = false;
     // One bound for the whole run, calls included: a KWin that stops answering cannot
     // hold the utility longer than that.
-    const std::uint64_t deadline = nowUs() + static_cast<std::uint64_t>(timeoutMs) * 1000;
+    const std::uint64_t deadline = dbus::nowUs() + static_cast<std::uint64_t>(timeoutMs) * 1000;
     auto left = [&] {
-        const std::uint64_t now = nowUs();
+        const std::uint64_t now = dbus::nowUs();
         return now < deadline ? deadline - now : 1;
     };
     int id = -1;
-    sd_bus_message* reply = nullptr;
-    if (call(left(), "/Scripting", "org.kde.kwin.Scripting", "loadScript", &reply, "ss",
-             file.c_str(), name.c_str())) {
+    if (const dbus::Reply reply =
+            bus_->call(kKWinName, "/Scripting", "org.kde.kwin.Scripting", "loadScript", left(),
+                       "ss", file.c_str(), name.c_str())) {
         std::int32_t loaded = -1;
-        if (sd_bus_message_read(reply, "i", &loaded) >= 0) id = loaded;
-        sd_bus_message_unref(reply);
-        reply = nullptr;
+        if (sd_bus_message_read(reply.get(), "i", &loaded) >= 0) id = loaded;
     }
     // Started through the scripting object rather than the script's own object path: KWin
     // numbers scripts by how many are loaded, so a number can name an older script that is
     // still being unloaded. Starting runs only the scripts that do not run yet: this one.
-    if (id >= 0) {
-        if (call(left(), "/Scripting", "org.kde.kwin.Scripting", "start", nullptr, "")) {
-            ++roundTrips_;
-            while (dispatch() && !done_ && !gone_) {
-                const std::uint64_t now = nowUs();
-                if (now >= deadline) break;
-                if (sd_bus_wait(bus_, deadline - now) < 0) {
-                    gone_ = true;
-                    break;
-                }
-            }
-        }
-    }
+    if (id >= 0 &&
+        bus_->call(kKWinName, "/Scripting", "org.kde.kwin.Scripting", "start", left(), ""))
+        bus_->waitUntil(deadline, [&] { return done_ || gone(); });
     // Also after a load that timed out: KWin may have loaded it after all.
-    if (!gone_) unload(name);
+    if (!gone()) unload(name);
     ::unlink(file.c_str());
     const bool ok = done_;
     each_ = nullptr;

@@ -2,6 +2,8 @@
 // kwin_scripting.h: runs generated scripts in KWin over the session bus and collects their answers.
 #pragma once
 
+#include "winsys/dbus/session_bus.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -11,8 +13,6 @@
 #include <string>
 #include <string_view>
 
-struct sd_bus;
-struct sd_bus_message;
 struct sd_bus_slot;
 
 namespace winsys::kwin {
@@ -29,7 +29,8 @@ std::optional<Json> answerFor(std::string_view text, std::uint64_t run);
 
 // One session-bus connection to KWin, with an object of our own that KWin's scripts call
 // (callDBus) to answer. Answers are accepted only from the connection that owns
-// org.kde.KWin, and only for the script that is running.
+// org.kde.KWin, and only for the script that is running. The owner of org.kde.KWin is followed:
+// a KWin that replaces another is asked from then on.
 class Scripting {
 public:
     // Connects to the session bus and finds KWin there. On failure returns null and, when
@@ -48,36 +49,27 @@ public:
     bool run(const std::string& body, const Json& input,
              const std::function<bool(const Json&)>& each, int timeoutMs);
 
-    // True once KWin has left the bus or the bus connection broke.
-    bool gone() const { return gone_; }
-    // Reads what the bus has sent without blocking (KWin leaving, for one); returns !gone().
-    bool poll();
-    // The bus connection's file descriptor, readable when poll() has something to do.
-    int fd() const;
+    // True while org.kde.KWin has no owner, as last heard, or once the bus connection is lost.
+    bool gone() const { return bus_->lost() || bus_->owner(kKWinName).empty(); }
     // How many times a script run has blocked for the bus since open; a run counts each
     // method call it waits for and the wait for its answers.
-    std::uint64_t roundTrips() const { return roundTrips_; }
+    std::uint64_t roundTrips() const { return bus_->roundTrips() - openTrips_; }
     // Our connection's unique name on the bus, which KWin's scripts call.
-    const std::string& service() const { return service_; }
+    const std::string& service() const { return bus_->uniqueName(); }
     // Answers refused because they came from another connection than KWin's.
     std::uint64_t refused() const { return refused_; }
+
+    static constexpr char kKWinName[] = "org.kde.KWin";
 
 private:
     Scripting() = default;
     friend struct BusCallbacks;
-    bool call(std::uint64_t timeoutUs, const char* path, const char* interface, const char* member,
-              sd_bus_message** reply, const char* types, ...);
     void unload(const std::string& name);
-    bool dispatch();
 
-    sd_bus* bus_ = nullptr;
+    std::unique_ptr<dbus::SessionBus> bus_;
     sd_bus_slot* object_ = nullptr;
-    sd_bus_slot* ownerWatch_ = nullptr;
-    std::string kwin_;    // KWin's unique connection name
-    std::string service_; // ours, which the scripts call
     std::string runtimeDir_;
-    bool gone_ = false;
-    std::uint64_t roundTrips_ = 0;
+    std::uint64_t openTrips_ = 0; // what finding KWin cost
     std::uint64_t refused_ = 0;
 
     // The run in progress: its number, and where its answers go.

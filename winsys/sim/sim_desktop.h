@@ -35,8 +35,10 @@ public:
     // make windows vanish or change mid-refresh.
     std::function<void(Handle)> beforeVisit;
 
-    // While false, every enumeration fails, as a window system's that cannot list does.
+    // While false, every enumeration fails, as a window system's that cannot list does,
+    // and failure() answers whyNot.
     bool listable = true;
+    std::string whyNot;
 
     // Counts of the changing operations, for tests that check nothing moved.
     int moveCount = 0;
@@ -51,6 +53,7 @@ public:
     bool frame(Handle window, Rect& out) override;
     bool moveResize(Handle window, int x, int y, int width, int height, bool repaint) override;
     bool raise(Handle window) override;
+    std::string failure() override { return listable ? std::string() : whyNot; }
 
 private:
     struct Entry {

@@ -300,4 +300,8 @@ bool SwayBackend::bringToTop(const std::int64_t& conId) {
     return true;
 }
 
+std::string SwayBackend::failure() {
+    return broken_ ? "sway との接続が切れました" : std::string();
+}
+
 } // namespace winsys::sway

@@ -47,6 +47,8 @@ public:
     static std::unique_ptr<SwayBackend> openAt(const std::string& path, std::string* error,
                                                const Identity& own = kOwnIdentity);
 
+    std::string failure() override;
+
     // The handle standing for a con_id (made on first sight; stable while the backend
     // lives), and back; 0 for none.
     Handle handleOf(std::int64_t conId) { return conId > 0 ? handleFor(conId) : 0; }

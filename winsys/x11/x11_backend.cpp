@@ -59,8 +59,12 @@ bool X11Backend::broken() const {
     return xcb_connection_has_error(c_) != 0;
 }
 
-int X11Backend::fileDescriptor() const {
+int X11Backend::displayConnection() const {
     return xcb_get_file_descriptor(c_);
+}
+
+std::string X11Backend::failure() {
+    return broken() ? "X サーバーとの接続が切れました" : std::string();
 }
 
 bool X11Backend::internAtoms() {

@@ -36,6 +36,9 @@ public:
     bool frame(Handle window, Rect& out) override;
     bool moveResize(Handle window, int x, int y, int width, int height, bool repaint) override;
     bool raise(Handle window) override;
+    std::string failure() override;
+    // The connection's socket, for a caller that must watch the server without a request.
+    int displayConnection() const override;
 
     // How many times the backend has blocked for the server since it was opened; a
     // pipelined batch counts once.
@@ -43,8 +46,6 @@ public:
     // True once the connection has failed (the server died or closed it); every
     // operation then answers as if no window existed.
     bool broken() const;
-    // The connection's socket, for a caller that must watch the server without a request.
-    int fileDescriptor() const;
     // The root window of the default screen.
     Handle root() const { return root_; }
     // A text property of the root window (a window manager's socket path, say), read afresh;
