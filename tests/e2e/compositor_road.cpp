@@ -151,9 +151,9 @@ void CompositorRoad::aWindowClosedBetweenTheListAndTheClickMovesNothing() {
 void CompositorRoad::whileTheInterfaceIsAwayARefreshSaysSoAndOnceBackAllWorks() {
     for (int round = 1; round <= 2; ++round) {
         if (!setInterfaceAway(true)) QSKIP("this compositor's interface does not come and go");
-        boxes.clear();
+        shown.boxes.clear();
         form->auffrischenClick();
-        const QStringList told = boxes;
+        const QStringList told = shown.boxes;
         const QStringList listed = entries(*form);
         QVERIFY(setInterfaceAway(false));
         QCOMPARE(told.size(), 1);
@@ -163,9 +163,9 @@ void CompositorRoad::whileTheInterfaceIsAwayARefreshSaysSoAndOnceBackAllWorks() 
         QVERIFY2(listed.isEmpty(), qPrintable(listed.join(" | ")));
 
         // Back: the next refresh lists everything, and a Wayland-native window takes its size.
-        boxes.clear();
+        shown.boxes.clear();
         form->auffrischenClick();
-        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(" | ")));
+        QVERIFY2(shown.boxes.isEmpty(), qPrintable(shown.boxes.join(" | ")));
         for (const char* title : {"道 wayland target", "x11 target", "bystander"})
             QVERIFY2(entries(*form).contains(title), title);
         const QString title = "道 wayland target";
