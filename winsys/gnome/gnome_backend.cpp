@@ -16,6 +16,9 @@ namespace {
 
 using nlohmann::json;
 
+// The frames the extension takes: what the X11 protocol carries.
+constexpr int kPositionMin = -32768, kPositionMax = 32767, kSizeMax = 32767;
+
 std::int32_t toInt(const json& v) {
     if (!v.is_number()) return 0;
     const double d = v.get<double>();
@@ -179,10 +182,13 @@ bool GnomeBackend::frame(Handle window, Rect& out) {
 bool GnomeBackend::moveResize(Handle window, int x, int y, int width, int height, bool) {
     const std::uint64_t* id = handles_.idOf(window);
     if (!id) return false;
-    // As on X11, there are no empty or negative frames; mutter keeps a frame at least as
-    // large as the client allows, and the extension then answers at its bound.
-    width = std::max(width, 1);
-    height = std::max(height, 1);
+    // As on X11, there are no empty or negative frames, and none beyond what the X11 protocol
+    // carries, which the extension refuses; mutter keeps a frame at least as large as the
+    // client allows, and the extension then answers at its bound.
+    x = std::clamp(x, kPositionMin, kPositionMax);
+    y = std::clamp(y, kPositionMin, kPositionMax);
+    width = std::clamp(width, 1, kSizeMax);
+    height = std::clamp(height, 1, kSizeMax);
     const auto answer = parsed(bus_->moveResize(*id, x, y, width, height, settleTimeoutMs_));
     if (!answer || !flag(*answer, "found")) return false;
     if (!flag(*answer, "settled")) ++unsettled_;
