@@ -52,7 +52,7 @@ public:
     // lacks a call would; the next restore() gives it back. Test code only: name is fixed.
     void breakMethod(const std::string& id, const std::string& name) {
         eval("(function (input) {\n"
-             "globalThis.tolvBroken ??= {};\n"
+             "globalThis.tolvBroken = globalThis.tolvBroken || {};\n"
              "const proto = Meta.Window.prototype;\n"
              "const original = proto[input.name];\n"
              "globalThis.tolvBroken[input.name] = original;\n"

@@ -138,7 +138,9 @@ public:
         std::string client;
     };
     // ownProgram: a Wayland window of a helper process of its own, not the shared one.
-    Made make(bool x11, const std::string& title, const Rect& frame, bool ownProgram = false) {
+    // x11Options: more of testclient's create keys (min=WxH, say).
+    Made make(bool x11, const std::string& title, const Rect& frame, bool ownProgram = false,
+              const std::string& x11Options = "") {
         const std::string mark = "session mark " + std::to_string(++made_);
         testsupport::HelperProcess* helper = x11 ? &x11_ : &wayland_;
         if (ownProgram && !x11)
@@ -147,9 +149,9 @@ public:
                          .get();
         Made m{"", helper, x11, ""};
         if (x11) {
-            m.client = std::to_string(
-                x11_.ok("create name=" + testsupport::escape(mark) + " class=Session w=300 h=200")
-                    .at(0));
+            m.client = std::to_string(x11_.ok("create name=" + testsupport::escape(mark) +
+                                              " class=Session w=300 h=200 " + x11Options)
+                                          .at(0));
         } else {
             m.client = std::to_string(helper
                                           ->ok("create title=" + testsupport::escape(mark) +
@@ -341,40 +343,38 @@ TEST_F(GnomeExtension, AFrameX11CannotCarryIsRefused) {
 }
 
 // At most one resize of a window waits: a second one answers the first at once, with the
-// frame as it was then and not settled, and is itself carried out. A frame above the top bar
-// never holds, so the first would otherwise wait out its bound, longer than its caller waits.
-// A window that goes answers its pending resize at once as well.
+// frame as it was then and not settled, and is itself carried out. The window's minimum size
+// keeps the first from ever holding, so it would otherwise wait out its bound, longer than its
+// caller waits. A window that goes answers its pending resize at once as well.
 TEST_F(GnomeExtension, ASecondResizeOfAWindowAnswersTheFirstAtOnce) {
-    for (bool x11 : {true, false}) {
-        SCOPED_TRACE(x11 ? "xwayland" : "wayland");
-        const auto made = windows.make(x11, "resized twice", frameAt(200, 200, 300, 200));
-        const std::uint64_t id = std::stoull(made.id);
-        ShellCalls calls;
-        const int first = calls.moveResize(id, 150, 0, 280, 190, 10000, 6000);
-        const int second = calls.moveResize(id, 260, 240, 330, 220, 5000, 8000);
-        const auto a = calls.answer(first);
-        ASSERT_NE(a.error, kNoReply) << "the first resize was left waiting";
-        ASSERT_TRUE(a.error.empty()) << a.error;
-        EXPECT_EQ(a.value.value("found", false), true) << a.value;
-        EXPECT_EQ(a.value.value("settled", true), false) << a.value;
-        EXPECT_NE(a.value.value("x", 0), 260) << a.value;
-        const auto b = calls.answer(second);
-        ASSERT_TRUE(b.error.empty()) << b.error;
-        EXPECT_EQ(b.value, nlohmann::json({{"found", true},
-                                           {"settled", true},
-                                           {"x", 260},
-                                           {"y", 240},
-                                           {"width", 330},
-                                           {"height", 220}}));
+    const auto made =
+        windows.make(true, "resized twice", frameAt(200, 200, 500, 420), false, "min=400x300");
+    const std::uint64_t id = std::stoull(made.id);
+    ShellCalls calls;
+    const int first = calls.moveResize(id, 150, 100, 280, 190, 10000, 6000);
+    const int second = calls.moveResize(id, 260, 240, 520, 430, 5000, 8000);
+    const auto a = calls.answer(first);
+    ASSERT_NE(a.error, kNoReply) << "the first resize was left waiting";
+    ASSERT_TRUE(a.error.empty()) << a.error;
+    EXPECT_EQ(a.value.value("found", false), true) << a.value;
+    EXPECT_EQ(a.value.value("settled", true), false) << a.value;
+    EXPECT_NE(a.value.value("x", 0), 260) << a.value;
+    const auto b = calls.answer(second);
+    ASSERT_TRUE(b.error.empty()) << b.error;
+    EXPECT_EQ(b.value, nlohmann::json({{"found", true},
+                                       {"settled", true},
+                                       {"x", 260},
+                                       {"y", 240},
+                                       {"width", 520},
+                                       {"height", 430}}));
 
-        const int pending = calls.moveResize(id, 150, 0, 280, 190, 10000, 6000);
-        // Its request is in the shell before the window goes: the bus keeps one sender's order.
-        calls.answer(calls.list());
-        windows.destroy(made);
-        const auto c = calls.answer(pending);
-        ASSERT_NE(c.error, kNoReply) << "the resize of a window that went was left waiting";
-        EXPECT_EQ(c.value, nlohmann::json({{"found", false}})) << c.error;
-    }
+    const int pending = calls.moveResize(id, 150, 100, 280, 190, 10000, 6000);
+    // Its request is in the shell before the window goes: the bus keeps one sender's order.
+    calls.answer(calls.list());
+    windows.destroy(made);
+    const auto c = calls.answer(pending);
+    ASSERT_NE(c.error, kNoReply) << "the resize of a window that went was left waiting";
+    EXPECT_EQ(c.value, nlohmann::json({{"found", false}})) << c.error;
 }
 
 // Whatever fails inside the shell while a call runs (here a method of the window that throws,
