@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // gnome_session_tests.cpp: the GNOME backend and its extension against hostile titles, windows
-// that are gone or covered, callers that ask for more than the three calls, and a shell without
-// the extension (tools/gnome-session; each suite in a session of its own, as the CTest entries
-// say).
+// that are gone or covered, callers that ask for more than the three calls or for what the
+// extension refuses (the shell's own windows, frames beyond X11's range), resizes that overlap,
+// failures inside the shell, and a shell without the extension (tools/gnome-session; each suite
+// in a session of its own, as the CTest entries say).
 #include "gnome_probe.h"
 #include "tests/support/escape.h"
 #include "tests/support/headless_form.h"
