@@ -32,6 +32,74 @@ const INTERFACE_XML = `<node>
 // A move-resize never holds a caller longer than this, whatever it asks for.
 const MAX_BOUND_MS = 10000;
 
+// What the X11 protocol carries (INT16 positions; CARD16 sizes, kept to the signed range X
+// clients use): a frame beyond these is no frame a window could have.
+const POSITION_MIN = -32768;
+const POSITION_MAX = 32767;
+const SIZE_MIN = 1;
+const SIZE_MAX = 32767;
+
+// Every call is answered with a value or with one of these errors; none of them means the
+// shell is gone.
+const INVALID_ARGS = 'org.freedesktop.DBus.Error.InvalidArgs';
+const ACCESS_DENIED = 'org.freedesktop.DBus.Error.AccessDenied';
+const FAILED = 'org.freedesktop.DBus.Error.Failed';
+
+// A call refused on purpose, with the D-Bus error it is answered with.
+class Refusal extends Error {
+    constructor(errorName, message) {
+        super(message);
+        this.errorName = errorName;
+    }
+}
+
+// One caller's call, answered exactly once. GJS before 1.88 leaves a call unanswered when an
+// asynchronous handler throws, and none answers for a signal handler or a timeout, so every
+// path of a handler ends here, an exception's included.
+class Answer {
+    constructor(invocation) {
+        this._invocation = invocation;
+        this._method = invocation.get_method_name();
+    }
+
+    get open() {
+        return this._invocation !== null;
+    }
+
+    value(value) {
+        if (!this._invocation) return;
+        const variant = new GLib.Variant('(s)', [JSON.stringify(value)]);
+        const invocation = this._invocation;
+        this._invocation = null;
+        invocation.return_value(variant);
+    }
+
+    error(e) {
+        const invocation = this._invocation;
+        this._invocation = null;
+        if (e instanceof Refusal) {
+            invocation?.return_dbus_error(e.errorName, e.message);
+            return;
+        }
+        logError(e, `${this._method} failed`);
+        invocation?.return_dbus_error(FAILED, `${this._method} failed in the shell: ${e}`);
+    }
+
+    // Runs fn; whatever it throws answers the call as an error.
+    guard(fn) {
+        try {
+            fn();
+        } catch (e) {
+            this.error(e);
+        }
+    }
+}
+
+function requireRange(name, value, min, max) {
+    if (!Number.isInteger(value) || value < min || value > max)
+        throw new Refusal(INVALID_ARGS, `${name} ${value} is outside ${min}..${max}`);
+}
+
 function managedWindows() {
     // Override-redirect windows (menus, tooltips) are no one's top-level windows.
     return global.get_window_actors()
@@ -61,15 +129,29 @@ function isShell(w) {
         w.get_pid() === SHELL_PID;
 }
 
-function reply(invocation, value) {
-    invocation.return_value(new GLib.Variant('(s)', [JSON.stringify(value)]));
+// The desktop, docks and the shell's own windows are listed for the caller to leave out, but
+// nothing moves or focuses them.
+function refuseShell(w) {
+    if (isShell(w)) throw new Refusal(ACCESS_DENIED, 'the window belongs to the desktop shell');
+}
+
+// Mutter 49 replaced get_maximized() and unmaximize(flags) by get_maximize_flags() and
+// set_unmaximize_flags(flags); what the shell offers decides, not its version.
+function unmaximize(w) {
+    if (typeof w.get_maximize_flags === 'function') {
+        if (w.get_maximize_flags()) w.set_unmaximize_flags(Meta.MaximizeFlags.BOTH);
+    } else if (w.get_maximized()) {
+        w.unmaximize(Meta.MaximizeFlags.BOTH);
+    }
 }
 
 var WindowControl = class WindowControl {
     constructor() {
         this._dbus = null;
         this._nameId = 0;
-        this._pending = new Set();
+        // The pending move-resize of each window, by mutter's window id: calling it with
+        // false answers its caller with the frame as it is.
+        this._pending = new Map();
     }
 
     enable() {
@@ -82,8 +164,8 @@ var WindowControl = class WindowControl {
     }
 
     disable() {
-        for (const finish of [...this._pending])
-            finish(false);
+        for (const settle of [...this._pending.values()])
+            settle(false);
         if (this._nameId) Gio.bus_unown_name(this._nameId);
         this._nameId = 0;
         if (this._dbus) this._dbus.unexport();
@@ -96,88 +178,128 @@ var WindowControl = class WindowControl {
     }
 
     // Every window, top of the stacking order first.
-    List() {
-        const workspace = global.workspace_manager.get_active_workspace();
-        const sorted = global.display.sort_windows_by_stacking(managedWindows());
-        const out = [];
-        for (let i = sorted.length - 1; i >= 0; --i) {
-            const w = sorted[i];
-            out.push(Object.assign({
-                id: String(w.get_id()),
-                title: w.get_title() ?? '',
-                class: w.get_wm_class() ?? '',
-                minimized: w.minimized,
-                onWorkspace: w.located_on_workspace(workspace),
-                shell: isShell(w),
-                xid: xidOf(w),
-            }, frameOf(w)));
-        }
-        return JSON.stringify(out);
+    ListAsync(_params, invocation) {
+        const answer = new Answer(invocation);
+        answer.guard(() => {
+            const workspace = global.workspace_manager.get_active_workspace();
+            const sorted = global.display.sort_windows_by_stacking(managedWindows());
+            const out = [];
+            for (let i = sorted.length - 1; i >= 0; --i) {
+                const w = sorted[i];
+                out.push(Object.assign({
+                    id: String(w.get_id()),
+                    title: w.get_title() ?? '',
+                    class: w.get_wm_class() ?? '',
+                    minimized: w.minimized,
+                    onWorkspace: w.located_on_workspace(workspace),
+                    shell: isShell(w),
+                    xid: xidOf(w),
+                }, frameOf(w)));
+            }
+            answer.value(out);
+        });
     }
 
     // Answers once the frame is the one asked for, or when boundMs has passed with the
     // frame as it is then; never blocks the compositor while the client draws.
-    MoveResizeAsync([id, x, y, width, height, boundMs], invocation) {
+    MoveResizeAsync(params, invocation) {
+        const answer = new Answer(invocation);
+        answer.guard(() => this._moveResize(answer, ...params));
+    }
+
+    _moveResize(answer, id, x, y, width, height, boundMs) {
+        requireRange('x', x, POSITION_MIN, POSITION_MAX);
+        requireRange('y', y, POSITION_MIN, POSITION_MAX);
+        requireRange('width', width, SIZE_MIN, SIZE_MAX);
+        requireRange('height', height, SIZE_MIN, SIZE_MAX);
         const w = this._find(id);
         if (!w) {
-            reply(invocation, {found: false});
+            answer.value({found: false});
             return;
         }
-        if (w.get_maximized()) w.unmaximize(Meta.MaximizeFlags.BOTH);
-        if (w.is_fullscreen()) w.unmake_fullscreen();
-        const matches = () => {
-            const f = frameOf(w);
-            return f.x === x && f.y === y && f.width === width && f.height === height;
-        };
+        refuseShell(w);
+        // One resize per window at a time: a newer one answers the older one now.
+        const key = w.get_id();
+        this._pending.get(key)?.(false);
+
         const signals = [];
         let timeout = 0;
         let gone = false;
-        const finish = settled => {
-            this._pending.delete(finish);
-            for (const s of signals)
-                w.disconnect(s);
+        let settle = null;
+        const release = () => {
+            if (this._pending.get(key) === settle) this._pending.delete(key);
+            for (const s of signals.splice(0)) {
+                try {
+                    w.disconnect(s);
+                } catch (e) {
+                    logError(e, 'MoveResize could not disconnect from its window');
+                }
+            }
             if (timeout) GLib.source_remove(timeout);
             timeout = 0;
-            if (gone || !this._dbus) {
-                reply(invocation, {found: false});
-                return;
+        };
+        // The callbacks below run outside the handler: what they throw answers the caller as
+        // an error and ends the wait.
+        const run = fn => {
+            try {
+                fn();
+            } catch (e) {
+                release();
+                answer.error(e);
             }
-            reply(invocation, Object.assign({found: true, settled}, frameOf(w)));
         };
-        this._pending.add(finish);
-        const check = () => {
-            if (matches()) finish(true);
-        };
-        signals.push(w.connect('size-changed', check));
-        signals.push(w.connect('position-changed', check));
-        signals.push(w.connect('unmanaged', () => {
-            gone = true;
-            finish(false);
-        }));
-        timeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, Math.min(boundMs, MAX_BOUND_MS), () => {
-            timeout = 0;
-            finish(false);
-            return GLib.SOURCE_REMOVE;
+        settle = settled => run(() => {
+            release();
+            if (gone || !this._dbus)
+                answer.value({found: false});
+            else
+                answer.value(Object.assign({found: true, settled}, frameOf(w)));
         });
-        // Moved first: where the client settles on another size than asked, mutter would
-        // otherwise keep the old position for it.
-        w.move_frame(true, x, y);
-        w.move_resize_frame(true, x, y, width, height);
-        if (this._pending.has(finish)) check();
+        const check = () => run(() => {
+            const f = frameOf(w);
+            if (f.x === x && f.y === y && f.width === width && f.height === height)
+                settle(true);
+        });
+        this._pending.set(key, settle);
+        run(() => {
+            unmaximize(w);
+            if (w.is_fullscreen()) w.unmake_fullscreen();
+            signals.push(w.connect('size-changed', check));
+            signals.push(w.connect('position-changed', check));
+            signals.push(w.connect('unmanaged', () => {
+                gone = true;
+                settle(false);
+            }));
+            timeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, Math.min(boundMs, MAX_BOUND_MS),
+                () => {
+                    timeout = 0;
+                    settle(false);
+                    return GLib.SOURCE_REMOVE;
+                });
+            // Moved first: where the client settles on another size than asked, mutter would
+            // otherwise keep the old position for it.
+            w.move_frame(true, x, y);
+            w.move_resize_frame(true, x, y, width, height);
+            if (answer.open) check();
+        });
     }
 
     // Raises and focuses the window, unminimising it; says whether it is on top now.
     ActivateAsync([id], invocation) {
-        const w = this._find(id);
-        if (!w) {
-            reply(invocation, {found: false});
-            return;
-        }
-        // A time taken now: outside an input event the shell's current time is none, and
-        // mutter would take an activation that is not newer than the focused window's last
-        // input for focus stealing, and only mark the window as wanting attention.
-        w.activate(global.display.get_current_time_roundtrip());
-        const sorted = global.display.sort_windows_by_stacking(managedWindows());
-        reply(invocation, {found: true, top: sorted[sorted.length - 1] === w});
+        const answer = new Answer(invocation);
+        answer.guard(() => {
+            const w = this._find(id);
+            if (!w) {
+                answer.value({found: false});
+                return;
+            }
+            refuseShell(w);
+            // A time taken now: outside an input event the shell's current time is none, and
+            // mutter would take an activation that is not newer than the focused window's
+            // last input for focus stealing, and only mark the window as wanting attention.
+            w.activate(global.display.get_current_time_roundtrip());
+            const sorted = global.display.sort_windows_by_stacking(managedWindows());
+            answer.value({found: true, top: sorted[sorted.length - 1] === w});
+        });
     }
 };

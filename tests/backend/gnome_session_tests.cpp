@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // gnome_session_tests.cpp: the GNOME backend and its extension against hostile titles, windows
-// that are gone or covered, callers that ask for more than the three calls, and a shell without
-// the extension (tools/gnome-session; each suite in a session of its own, as the CTest entries
-// say).
+// that are gone or covered, callers that ask for more than the three calls or for what the
+// extension refuses (the shell's own windows, frames beyond X11's range), resizes that overlap,
+// failures inside the shell, and a shell without the extension (tools/gnome-session; each suite
+// in a session of its own, as the CTest entries say).
 #include "tests/support/escape.h"
 #include "tests/support/gnome_probe.h"
 #include "tests/support/headless_form.h"
@@ -17,7 +18,10 @@
 #include <systemd/sd-bus.h>
 
 #include <atomic>
+#include <climits>
 #include <csignal>
+#include <functional>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -39,6 +43,91 @@ Rect frameAt(int x, int y, int w, int h) {
     return {x, y, x + w, y + h};
 }
 
+// Calls to the extension straight over the bus, several in flight on one connection (so the
+// bus keeps their order), each answer read as a value or as the error's name.
+class ShellCalls {
+public:
+    ShellCalls() {
+        if (sd_bus_open_user(&bus_) < 0) throw std::runtime_error("no session bus");
+    }
+    ~ShellCalls() {
+        for (auto& [call, slot] : slots_)
+            sd_bus_slot_unref(slot);
+        sd_bus_flush_close_unref(bus_);
+    }
+    ShellCalls(const ShellCalls&) = delete;
+    ShellCalls& operator=(const ShellCalls&) = delete;
+
+    struct Answer {
+        std::string error; // the D-Bus error's name; empty for a value
+        nlohmann::json value;
+    };
+
+    int moveResize(std::uint64_t id, int x, int y, int width, int height, unsigned boundMs,
+                   int timeoutMs) {
+        return start("MoveResize", timeoutMs, [&](sd_bus_message* m) {
+            return sd_bus_message_append(m, "tiiiiu", id, x, y, width, height, boundMs);
+        });
+    }
+    int activate(std::uint64_t id) {
+        return start("Activate", 5000,
+                     [&](sd_bus_message* m) { return sd_bus_message_append(m, "t", id); });
+    }
+    int list() {
+        return start("List", 5000, [](sd_bus_message*) { return 0; });
+    }
+    // Waits for that call's answer (its own timeout bounds the wait).
+    Answer answer(int call) {
+        while (!answers_.count(call)) {
+            const int r = sd_bus_process(bus_, nullptr);
+            if (r < 0) throw std::runtime_error("the session bus broke");
+            if (r == 0) sd_bus_wait(bus_, 100 * 1000);
+        }
+        return answers_.at(call);
+    }
+
+private:
+    template <typename Append> int start(const char* member, int timeoutMs, Append append) {
+        sd_bus_message* m = nullptr;
+        if (sd_bus_message_new_method_call(bus_, &m, winsys::gnome::kBusName,
+                                           winsys::gnome::kObjectPath, winsys::gnome::kInterface,
+                                           member) < 0 ||
+            append(m) < 0)
+            throw std::runtime_error("cannot make the call");
+        const int call = ++calls_;
+        sd_bus_slot* slot = nullptr;
+        const int r = sd_bus_call_async(bus_, &slot, m, &ShellCalls::done, this,
+                                        static_cast<std::uint64_t>(timeoutMs) * 1000);
+        sd_bus_message_unref(m);
+        if (r < 0) throw std::runtime_error("cannot send the call");
+        slots_[call] = slot;
+        bySlot_[slot] = call;
+        return call;
+    }
+    static int done(sd_bus_message* m, void* self, sd_bus_error*) {
+        auto* calls = static_cast<ShellCalls*>(self);
+        const int call = calls->bySlot_.at(sd_bus_get_current_slot(sd_bus_message_get_bus(m)));
+        Answer a;
+        if (const sd_bus_error* e = sd_bus_message_get_error(m)) {
+            a.error = e->name ? e->name : "?";
+        } else {
+            const char* text = nullptr;
+            if (sd_bus_message_read(m, "s", &text) >= 0 && text)
+                a.value = nlohmann::json::parse(text, nullptr, false);
+        }
+        calls->answers_[call] = std::move(a);
+        return 0;
+    }
+
+    sd_bus* bus_ = nullptr;
+    int calls_ = 0;
+    std::map<int, sd_bus_slot*> slots_;
+    std::map<sd_bus_slot*, int> bySlot_;
+    std::map<int, Answer> answers_;
+};
+
+constexpr char kNoReply[] = "org.freedesktop.DBus.Error.NoReply";
+
 // Test windows of both kinds, each found in the shell by a unique title before it gets its
 // own, and placed where asked.
 class Windows {
@@ -52,7 +141,9 @@ public:
         std::string client;
     };
     // ownProgram: a Wayland window of a helper process of its own, not the shared one.
-    Made make(bool x11, const std::string& title, const Rect& frame, bool ownProgram = false) {
+    // x11Options: more of testclient's create keys (min=WxH, say).
+    Made make(bool x11, const std::string& title, const Rect& frame, bool ownProgram = false,
+              const std::string& x11Options = "") {
         const std::string mark = "session mark " + std::to_string(++made_);
         testsupport::HelperProcess* helper = x11 ? &x11_ : &wayland_;
         if (ownProgram && !x11)
@@ -61,9 +152,9 @@ public:
                          .get();
         Made m{"", helper, x11, ""};
         if (x11) {
-            m.client = std::to_string(
-                x11_.ok("create name=" + testsupport::escape(mark) + " class=Session w=300 h=200")
-                    .at(0));
+            m.client = std::to_string(x11_.ok("create name=" + testsupport::escape(mark) +
+                                              " class=Session w=300 h=200 " + x11Options)
+                                          .at(0));
         } else {
             m.client = std::to_string(helper
                                           ->ok("create title=" + testsupport::escape(mark) +
@@ -88,6 +179,19 @@ public:
                 return held >= 10;
             }))
             throw std::runtime_error("the shell never placed " + mark);
+        return m;
+    }
+    // An XWayland window of the given _NET_WM_WINDOW_TYPE (dock, desktop), left where the
+    // shell puts it.
+    Made makeTyped(const std::string& title, const std::string& type) {
+        Made m{"", &x11_, true, ""};
+        m.client = std::to_string(x11_.ok("create name=" + testsupport::escape(title) +
+                                          " type=" + type + " x=200 y=300 w=300 h=40")
+                                      .at(0));
+        std::optional<gnometest::Probe::Facts> f;
+        if (!gnometest::Probe::waitFor([&] { return (f = probe.byTitle(title)).has_value(); }))
+            throw std::runtime_error("the shell never managed " + title);
+        m.id = f->id;
         return m;
     }
     void destroy(const Made& m) {
@@ -152,6 +256,158 @@ TEST_F(GnomeExtension, AWindowThatIsGoneAnswersAsSuch) {
         ASSERT_TRUE(answer);
         EXPECT_EQ(nlohmann::json::parse(*answer), nlohmann::json({{"found", false}}));
     }
+}
+
+// The desktop, a dock and the shell's own windows are listed for the backend to leave out,
+// and the extension moves and focuses none of them: each call is refused with an error, which
+// the backend takes for a failed operation, not for a shell that is gone.
+TEST_F(GnomeExtension, TheShellsOwnWindowsAreNeitherMovedNorFocused) {
+    const auto normal = windows.make(true, "an ordinary window", frameAt(500, 400, 300, 200));
+    const auto dock = windows.makeTyped("a dock", "dock");
+    const auto desktop = windows.makeTyped("a desktop", "desktop");
+    ShellCalls calls;
+    const auto listed = calls.answer(calls.list());
+    ASSERT_TRUE(listed.error.empty()) << listed.error;
+    std::vector<std::string> shellIds;
+    for (const auto& w : listed.value)
+        if (w.value("shell", false)) shellIds.push_back(w.at("id").get<std::string>());
+    for (const auto* made : {&dock, &desktop})
+        EXPECT_NE(std::find(shellIds.begin(), shellIds.end(), made->id), shellIds.end())
+            << made->id << " is listed as the shell's";
+    EXPECT_EQ(std::find(shellIds.begin(), shellIds.end(), normal.id), shellIds.end());
+
+    // Any other window of the shell's (its own 1x1 X11 window) is refused alike.
+    for (const std::string& id : shellIds) {
+        SCOPED_TRACE("window " + id);
+        const auto before = windows.probe.byId(id);
+        ASSERT_TRUE(before);
+        const auto moved = calls.answer(calls.moveResize(
+            std::stoull(id), before->frame.Left + 40, before->frame.Top + 40, 222, 111, 500, 5000));
+        EXPECT_EQ(moved.error, "org.freedesktop.DBus.Error.AccessDenied") << moved.value;
+        const auto raised = calls.answer(calls.activate(std::stoull(id)));
+        EXPECT_EQ(raised.error, "org.freedesktop.DBus.Error.AccessDenied") << raised.value;
+
+        const Handle h = backend_->handleFor(std::stoull(id));
+        EXPECT_FALSE(winsys::MoveWindow(h, 10, 40, 200, 100, true));
+        EXPECT_FALSE(winsys::BringWindowToTop(h));
+        EXPECT_FALSE(backend_->gone()) << "a refusal is no shell that went away";
+
+        const auto after = windows.probe.byId(id);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->frame, before->frame);
+        EXPECT_FALSE(after->focused);
+    }
+    const auto still = windows.probe.byId(normal.id);
+    ASSERT_TRUE(still);
+    EXPECT_TRUE(still->focused) << "the focus stayed where it was";
+    EXPECT_TRUE(
+        winsys::MoveWindow(backend_->handleFor(std::stoull(normal.id)), 520, 420, 310, 210, true));
+    windows.destroy(desktop);
+    windows.destroy(dock);
+    windows.destroy(normal);
+}
+
+// Positions and sizes beyond what the X11 protocol carries are refused with an error and
+// leave the window where it was; the backend asks for the nearest frame that can be.
+TEST_F(GnomeExtension, AFrameX11CannotCarryIsRefused) {
+    const auto made = windows.make(true, "bounded", frameAt(300, 200, 300, 200));
+    const std::uint64_t id = std::stoull(made.id);
+    struct Case {
+        int x, y, width, height;
+    } refused[] = {
+        {300, 200, 0, 200},         {300, 200, 300, -1},
+        {300, 200, 32768, 200},     {300, 200, 300, 100000},
+        {32768, 200, 300, 200},     {300, -32769, 300, 200},
+        {INT32_MIN, 200, 300, 200}, {300, 200, INT32_MAX, INT32_MAX},
+    };
+    ShellCalls calls;
+    for (const Case& c : refused) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " " +
+                     std::to_string(c.width) + "x" + std::to_string(c.height));
+        const auto a = calls.answer(calls.moveResize(id, c.x, c.y, c.width, c.height, 500, 5000));
+        EXPECT_EQ(a.error, "org.freedesktop.DBus.Error.InvalidArgs") << a.value;
+        const auto f = windows.probe.byId(made.id);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->frame, frameAt(300, 200, 300, 200));
+    }
+    // The edges themselves are frames: asked, and answered with a value.
+    const auto edge = calls.answer(calls.moveResize(id, 300, 200, 32767, 1, 200, 5000));
+    EXPECT_TRUE(edge.error.empty()) << edge.error;
+    EXPECT_EQ(edge.value.value("found", false), true) << edge.value;
+
+    const Handle h = backend_->handleFor(id);
+    EXPECT_TRUE(winsys::MoveWindow(h, 300, 200, 100000, 0, true)) << "asked as 32767 x 1";
+    EXPECT_TRUE(winsys::MoveWindow(h, 320, 220, 300, 200, true));
+    Rect got{};
+    EXPECT_TRUE(winsys::GetWindowRect(h, &got));
+    EXPECT_EQ(got, frameAt(320, 220, 300, 200));
+    EXPECT_FALSE(backend_->gone());
+    windows.destroy(made);
+}
+
+// At most one resize of a window waits: a second one answers the first at once, with the
+// frame as it was then and not settled, and is itself carried out. The window's minimum size
+// keeps the first from ever holding, so it would otherwise wait out its bound, longer than its
+// caller waits. A window that goes answers its pending resize at once as well.
+TEST_F(GnomeExtension, ASecondResizeOfAWindowAnswersTheFirstAtOnce) {
+    const auto made =
+        windows.make(true, "resized twice", frameAt(200, 200, 500, 420), false, "min=400x300");
+    const std::uint64_t id = std::stoull(made.id);
+    ShellCalls calls;
+    const int first = calls.moveResize(id, 150, 100, 280, 190, 10000, 6000);
+    const int second = calls.moveResize(id, 260, 240, 520, 430, 5000, 8000);
+    const auto a = calls.answer(first);
+    ASSERT_NE(a.error, kNoReply) << "the first resize was left waiting";
+    ASSERT_TRUE(a.error.empty()) << a.error;
+    EXPECT_EQ(a.value.value("found", false), true) << a.value;
+    EXPECT_EQ(a.value.value("settled", true), false) << a.value;
+    EXPECT_NE(a.value.value("x", 0), 260) << a.value;
+    const auto b = calls.answer(second);
+    ASSERT_TRUE(b.error.empty()) << b.error;
+    EXPECT_EQ(b.value, nlohmann::json({{"found", true},
+                                       {"settled", true},
+                                       {"x", 260},
+                                       {"y", 240},
+                                       {"width", 520},
+                                       {"height", 430}}));
+
+    const int pending = calls.moveResize(id, 150, 100, 280, 190, 10000, 6000);
+    // Its request is in the shell before the window goes: the bus keeps one sender's order.
+    calls.answer(calls.list());
+    windows.destroy(made);
+    const auto c = calls.answer(pending);
+    ASSERT_NE(c.error, kNoReply) << "the resize of a window that went was left waiting";
+    EXPECT_EQ(c.value, nlohmann::json({{"found", false}})) << c.error;
+}
+
+// Whatever fails inside the shell while a call runs (here a method of the window that throws,
+// as GNOME 49 took get_maximized() away from under the extension) is answered as an error at
+// once, never left for the caller's timeout; the window's next call works as before.
+TEST_F(GnomeExtension, AFailureInTheShellIsAnsweredAsAnErrorAtOnce) {
+    const auto made = windows.make(true, "breaking", frameAt(250, 250, 300, 200));
+    const std::uint64_t id = std::stoull(made.id);
+    struct Case {
+        const char* method; // of Meta.Window, made to throw
+        std::function<int(ShellCalls&)> call;
+    } cases[] = {
+        {"get_frame_rect", [&](ShellCalls& c) { return c.list(); }},
+        {"move_resize_frame",
+         [&](ShellCalls& c) { return c.moveResize(id, 260, 240, 330, 220, 10000, 6000); }},
+        {"get_frame_rect",
+         [&](ShellCalls& c) { return c.moveResize(id, 260, 240, 330, 220, 10000, 6000); }},
+        {"activate", [&](ShellCalls& c) { return c.activate(id); }},
+    };
+    ShellCalls calls;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        windows.probe.breakMethod(made.id, c.method);
+        const auto a = calls.answer(c.call(calls));
+        windows.probe.restore();
+        EXPECT_EQ(a.error, "org.freedesktop.DBus.Error.Failed") << a.value;
+        const auto again = calls.answer(c.call(calls));
+        EXPECT_TRUE(again.error.empty()) << again.error;
+    }
+    windows.destroy(made);
 }
 
 // Introspection of the extension's object names exactly the three calls, and the bus refuses

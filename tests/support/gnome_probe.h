@@ -29,7 +29,8 @@ public:
         std::string id, title;
         bool minimized = false;
         winsys::Rect frame;
-        bool top = false; // highest in the stacking order
+        bool top = false;     // highest in the stacking order
+        bool focused = false; // the shell's focus window
     };
 
     std::optional<Facts> byTitle(const std::string& title) { return act("", {{"title", title}}); }
@@ -47,6 +48,31 @@ public:
         act("w.activate(global.display.get_current_time_roundtrip());", {{"id", id}});
     }
     void minimise(const std::string& id) { act("w.minimize();", {{"id", id}}); }
+    // Makes the shell's method of that name throw for this window alone, as a shell that
+    // lacks a call would; the next restore() gives it back. Test code only: name is fixed.
+    void breakMethod(const std::string& id, const std::string& name) {
+        eval("(function (input) {\n"
+             "globalThis.tolvBroken = globalThis.tolvBroken || {};\n"
+             "const proto = Meta.Window.prototype;\n"
+             "const original = proto[input.name];\n"
+             "globalThis.tolvBroken[input.name] = original;\n"
+             "proto[input.name] = function (...args) {\n"
+             "    if (String(this.get_id()) === input.id)\n"
+             "        throw new TypeError(`${input.name} is not there in this shell`);\n"
+             "    return original.apply(this, args);\n"
+             "};\n"
+             "return true;\n"
+             "})(" +
+             nlohmann::json({{"id", id}, {"name", name}}).dump() + ")");
+    }
+    void restore() {
+        eval("(function () {\n"
+             "for (const [name, original] of Object.entries(globalThis.tolvBroken ?? {}))\n"
+             "    Meta.Window.prototype[name] = original;\n"
+             "globalThis.tolvBroken = {};\n"
+             "return true;\n"
+             "})()");
+    }
     // Every window's title, top first.
     std::vector<std::string> titles() {
         const auto v = eval("global.display.sort_windows_by_stacking(global.get_window_actors()"
@@ -104,7 +130,7 @@ private:
             "const now = global.display.sort_windows_by_stacking(all);\n"
             "return {id: String(w.get_id()), title: w.get_title() ?? '', minimized: w.minimized,\n"
             "        x: r.x, y: r.y, width: r.width, height: r.height,\n"
-            "        top: now[now.length - 1] === w};\n"
+            "        top: now[now.length - 1] === w, focused: global.display.focus_window === w};\n"
             "})(" +
             input.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")";
         const auto v = eval(code);
@@ -116,6 +142,7 @@ private:
         const int x = (*v)["x"].get<int>(), y = (*v)["y"].get<int>();
         f.frame = {x, y, x + (*v)["width"].get<int>(), y + (*v)["height"].get<int>()};
         f.top = (*v)["top"].get<bool>();
+        f.focused = (*v)["focused"].get<bool>();
         return f;
     }
 

@@ -5,6 +5,7 @@
 
 #include "winsys/json/json_fields.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace winsys::gnome {
@@ -13,6 +14,9 @@ namespace {
 
 namespace field = winsys::json;
 using field::Json;
+
+// The frames the extension takes: what the X11 protocol carries.
+constexpr int kPositionMin = -32768, kPositionMax = 32767, kSizeMax = 32767;
 
 // A reply of the extension's that is a JSON object.
 std::optional<Json> parsed(const std::optional<std::string>& answer) {
@@ -66,6 +70,13 @@ bool GnomeBackend::list(std::vector<Window>& out) {
 }
 
 bool GnomeBackend::place(const std::uint64_t& id, int x, int y, int width, int height) {
+    // None beyond what the X11 protocol carries, which the extension refuses; mutter keeps a
+    // frame at least as large as the client allows, and the extension then answers at its
+    // bound.
+    x = std::clamp(x, kPositionMin, kPositionMax);
+    y = std::clamp(y, kPositionMin, kPositionMax);
+    width = std::clamp(width, 1, kSizeMax);
+    height = std::clamp(height, 1, kSizeMax);
     const auto answer = parsed(bus_->moveResize(id, x, y, width, height, settleTimeoutMs_));
     if (!answer || !field::flag(*answer, "found").value_or(false)) return false;
     if (!field::flag(*answer, "settled").value_or(false)) ++unsettled_;
