@@ -76,8 +76,10 @@ TEST(Resources, VersionInformationSaysZeroPointTwo) {
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(2, 0)) << "0.2";
-    EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(2, 0));
+    // The project's version (CMake's), as the package and the installer name it.
+    const DWORD version = MAKELONG(TOLVARINSKETTA_VERSION_MINOR, TOLVARINSKETTA_VERSION_MAJOR);
+    EXPECT_EQ(fixed->dwFileVersionMS, version) << TOLVARINSKETTA_VERSION;
+    EXPECT_EQ(fixed->dwProductVersionMS, version);
     EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
 
     for (const wchar_t* key : {L"ProductVersion", L"FileVersion"}) {
@@ -85,7 +87,7 @@ TEST(Resources, VersionInformationSaysZeroPointTwo) {
         const std::wstring query = std::wstring(L"\\StringFileInfo\\041104B0\\") + key;
         ASSERT_TRUE(
             VerQueryValueW(data.data(), query.c_str(), reinterpret_cast<void**>(&value), &length));
-        EXPECT_EQ(std::wstring(value), L"0.2");
+        EXPECT_EQ(std::wstring(value), L"" TOLVARINSKETTA_VERSION);
     }
     wchar_t* name = nullptr;
     ASSERT_TRUE(VerQueryValueW(data.data(), L"\\StringFileInfo\\041104B0\\ProductName",

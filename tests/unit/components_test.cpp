@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // components_test.cpp: the controls' rules that every widget set shares, on components without a
 // peer: the title a list keeps and shows, the typed-prefix search, which events fire, the error
-// text, and the form's tab order.
+// text, the form's tab order, and the version its caption names.
 #include "ui/Unit1.h"
 #include "ui/components/application.h"
 #include "ui/components/components.h"
@@ -253,6 +253,12 @@ TEST(Layout, TabWalksEachGroupsChildrenInItsPlace) {
     EXPECT_EQ(names, (std::vector<std::string_view>{"Breite", "Hoehe", "anpassen", "annullieren",
                                                     "spezifiziert", "Fensterliste", "auffrischen",
                                                     "Vorbringen", "Auffrisch"}));
+}
+
+// The caption is the form's own text and is typed there; it must name the version the build
+// (CMake's project version) gives the package, the manual page and the Windows resources.
+TEST(Layout, CaptionNamesTheProjectsVersion) {
+    EXPECT_EQ(THauptformLayout.caption, "Tolvarinsketta Ver. "s + TOLVARINSKETTA_VERSION);
 }
 
 } // namespace
