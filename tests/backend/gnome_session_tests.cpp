@@ -290,7 +290,8 @@ TEST_F(GnomeExtension, TheShellsOwnWindowsAreNeitherMovedNorFocused) {
         const Handle h = backend_->handleFor(std::stoull(id));
         EXPECT_FALSE(winsys::MoveWindow(h, 10, 40, 200, 100, true));
         EXPECT_FALSE(winsys::BringWindowToTop(h));
-        EXPECT_FALSE(backend_->gone()) << "a refusal is no shell that went away";
+        // A refusal is no shell that went away: the list still answers.
+        EXPECT_TRUE(winsys::EnumWindows([](Handle, std::intptr_t) { return 1; }, 0));
 
         const auto after = windows.probe.byId(id);
         ASSERT_TRUE(after);
@@ -341,7 +342,7 @@ TEST_F(GnomeExtension, AFrameX11CannotCarryIsRefused) {
     Rect got{};
     EXPECT_TRUE(winsys::GetWindowRect(h, &got));
     EXPECT_EQ(got, frameAt(320, 220, 300, 200));
-    EXPECT_FALSE(backend_->gone());
+    EXPECT_TRUE(winsys::EnumWindows([](Handle, std::intptr_t) { return 1; }, 0));
     windows.destroy(made);
 }
 
