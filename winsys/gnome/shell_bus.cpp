@@ -19,7 +19,11 @@ std::unique_ptr<ShellBus> ShellBus::open(std::string* error) {
     };
     auto bus = dbus::SessionBus::open(error);
     if (!bus) return nullptr;
-    if (!bus->follow(kShellName, error) || !bus->follow(kBusName, error)) return nullptr;
+    if (!bus->follow(kShellName, error)) return nullptr;
+    // Not GNOME (KDE, Hyprland, ...): said before the extension's name costs a watch.
+    if (bus->owner(kShellName).empty())
+        return fail("GNOME Shell does not answer on the session bus");
+    if (!bus->follow(kBusName, error)) return nullptr;
     std::unique_ptr<ShellBus> s(new ShellBus(std::move(bus)));
     s->judge();
     switch (s->reach_) {
