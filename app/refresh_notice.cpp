@@ -60,3 +60,11 @@ bool RefreshNotice::moveResize(winsys::Handle window, int x, int y, int width, i
 bool RefreshNotice::raise(winsys::Handle window) {
     return backend_->raise(window);
 }
+
+std::string RefreshNotice::windowId(winsys::Handle window) {
+    return backend_->windowId(window);
+}
+
+winsys::Handle RefreshNotice::windowById(const std::string& id) {
+    return backend_->windowById(id);
+}

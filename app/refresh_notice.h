@@ -34,6 +34,8 @@ public:
     bool moveResize(winsys::Handle window, int x, int y, int width, int height,
                     bool repaint) override;
     bool raise(winsys::Handle window) override;
+    std::string windowId(winsys::Handle window) override;
+    winsys::Handle windowById(const std::string& id) override;
 
 private:
     std::unique_ptr<winsys::Backend> backend_;

@@ -3,6 +3,8 @@
 // activate.
 #include "gnome_backend.h"
 
+#include "winsys/window_id.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -194,6 +196,23 @@ bool GnomeBackend::raise(Handle window) {
     if (!id) return false;
     const auto answer = parsed(bus_->activate(*id, callTimeoutMs_));
     return answer && flag(*answer, "found");
+}
+
+// --- stable ids -------------------------------------------------------------------------------
+
+// mutter's window id (get_id()), in decimal as the extension gives it.
+std::string GnomeBackend::windowId(Handle window) {
+    const std::uint64_t* id = handles_.idOf(window);
+    return id ? std::to_string(*id) : std::string();
+}
+
+Handle GnomeBackend::windowById(const std::string& id) {
+    const auto number = idNumber(id);
+    if (!number) return 0;
+    std::vector<Window> fresh;
+    for (const Window& w : windows(fresh))
+        if (w.id == *number) return handles_.handleOf(w.id);
+    return 0;
 }
 
 } // namespace winsys::gnome

@@ -36,6 +36,8 @@ public:
     bool frame(Handle window, Rect& out) override;
     bool moveResize(Handle window, int x, int y, int width, int height, bool repaint) override;
     bool raise(Handle window) override;
+    std::string windowId(Handle window) override;
+    Handle windowById(const std::string& id) override;
 
     // How long a call may take to answer, and how long a resize may take to be carried out
     // by the client (milliseconds).

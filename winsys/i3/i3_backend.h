@@ -49,6 +49,8 @@ public:
     bool frame(Handle window, Rect& out) override;
     bool moveResize(Handle window, int x, int y, int width, int height, bool repaint) override;
     bool raise(Handle window) override;
+    std::string windowId(Handle window) override;
+    Handle windowById(const std::string& id) override;
 
     // The X11 backend that lists, and answers for what i3 does not.
     x11::X11Backend& x11() { return *x11_; }

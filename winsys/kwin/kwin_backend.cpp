@@ -350,4 +350,24 @@ bool KWinBackend::raise(Handle window) {
     return found;
 }
 
+// --- stable ids -------------------------------------------------------------------------------
+
+// KWin's internalId, a UUID in braces, as KWin's own scripts and D-Bus calls name a window.
+std::string KWinBackend::windowId(Handle window) {
+    const std::string* id = handles_.idOf(window);
+    return id ? *id : std::string();
+}
+
+Handle KWinBackend::windowById(const std::string& id) {
+    std::vector<Window> fresh;
+    const std::vector<Window>* from = snapshot_.current();
+    if (!from) {
+        snapshot(fresh);
+        from = &fresh;
+    }
+    for (const Window& w : *from)
+        if (w.id == id) return handleFor(w.id);
+    return 0;
+}
+
 } // namespace winsys::kwin

@@ -3,6 +3,7 @@
 #include "sway_backend.h"
 
 #include "text/utf8.h"
+#include "winsys/window_id.h"
 
 #include <nlohmann/json.hpp>
 
@@ -404,6 +405,24 @@ bool SwayBackend::raise(Handle window) {
     if (!command("[con_id=" + std::to_string(v.conId) + "] focus")) return false;
     if (settleTimeoutMs_ > 0) settle(window, [](const View& now) { return now.focused; });
     return true;
+}
+
+// --- stable ids -------------------------------------------------------------------------------
+
+// sway's con_id, as its own commands ([con_id=...]) name a window.
+std::string SwayBackend::windowId(Handle window) {
+    const std::int64_t conId = conIdOf(window);
+    return conId > 0 ? std::to_string(conId) : std::string();
+}
+
+Handle SwayBackend::windowById(const std::string& id) {
+    const auto number = idNumber(id);
+    if (!number || *number > static_cast<std::uint64_t>(INT64_MAX)) return 0;
+    std::vector<View> views;
+    if (!readTree(views)) return 0;
+    for (const View& v : views)
+        if (v.conId == static_cast<std::int64_t>(*number)) return handleOf(v.conId);
+    return 0;
 }
 
 } // namespace winsys::sway

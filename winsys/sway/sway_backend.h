@@ -66,6 +66,8 @@ public:
     bool frame(Handle window, Rect& out) override;
     bool moveResize(Handle window, int x, int y, int width, int height, bool repaint) override;
     bool raise(Handle window) override;
+    std::string windowId(Handle window) override;
+    Handle windowById(const std::string& id) override;
 
     // The handle standing for a con_id (made on first sight; stable while the backend
     // lives), and back; 0 for none.

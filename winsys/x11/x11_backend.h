@@ -36,6 +36,8 @@ public:
     bool frame(Handle window, Rect& out) override;
     bool moveResize(Handle window, int x, int y, int width, int height, bool repaint) override;
     bool raise(Handle window) override;
+    std::string windowId(Handle window) override;
+    Handle windowById(const std::string& id) override;
 
     // How many times the backend has blocked for the server since it was opened; a
     // pipelined batch counts once.
