@@ -26,7 +26,7 @@ std::wstring wide(const std::string& utf8) {
 
 // One argument as the C run time splits a command line: quoted, backslashes before a quote
 // doubled.
-std::wstring quoted(const std::wstring& arg) {
+std::wstring commandArgument(const std::wstring& arg) {
     std::wstring out = L"\"";
     std::size_t slashes = 0;
     for (wchar_t c : arg) {
@@ -61,9 +61,9 @@ Result runCli(const std::vector<std::string>& args) {
     const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring path(self, n);
     path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"tolvarinsketta-cli.exe";
-    std::wstring command = quoted(path);
+    std::wstring command = commandArgument(path);
     for (const std::string& a : args)
-        command += L" " + quoted(wide(a));
+        command += L" " + commandArgument(wide(a));
 
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE outRead, outWrite, errRead, errWrite;
