@@ -311,7 +311,7 @@ std::string escapedTitle(std::string_view bytes) {
 }
 
 std::string rowsJson(const std::vector<Row>& rows) {
-    nlohmann::json array = nlohmann::json::array();
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (const Row& r : rows)
         array.push_back({{"id", text::toValidUtf8(r.id)},
                          {"title", text::toValidUtf8(r.title)},

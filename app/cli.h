@@ -43,7 +43,7 @@ std::string frameText(const winsys::Rect& frame);
 // Title bytes on one line, reversibly: backslash, C0 and C1 controls, DEL, the line and
 // paragraph separators and bytes that are no UTF-8 as backslash escapes.
 std::string escapedTitle(std::string_view bytes);
-// The rows as one JSON array, valid UTF-8 throughout.
+// The rows as one JSON array, valid UTF-8 throughout, each object's keys in the order documented.
 std::string rowsJson(const std::vector<Row>& rows);
 
 std::string usage();

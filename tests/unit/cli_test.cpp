@@ -212,6 +212,12 @@ TEST_F(CliTest, ListsTheFormsRowsInItsOrderWithFramesAndIds) {
     EXPECT_EQ(plain.status, cli::kDone);
     EXPECT_EQ(plain.out, "640x480+-8+0\teditor\n800x600+100+50\teditor\n"
                          "400x300+10+20\t日本語のタイトル\n");
+    // The keys in the order the interface names them.
+    const Result json = run({"list", "--json"});
+    EXPECT_EQ(json.out.substr(0, json.out.find('}') + 1),
+              "[{\"id\":\"" + sim.windowId(top) +
+                  "\",\"title\":\"editor\",\"class\":\"Editor\",\"x\":-8,\"y\":0,\"width\":640,"
+                  "\"height\":480}");
 }
 
 TEST_F(CliTest, AnEmptyDesktopListsNothingAndOneThatCannotListFails) {
