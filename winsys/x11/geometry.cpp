@@ -5,6 +5,8 @@
 #include "replies.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace winsys::x11 {
 
@@ -34,18 +36,25 @@ struct Geometry {
     std::int64_t left = 0, right = 0, top = 0, bottom = 0; // frame extents
 };
 
-// The client's rectangle in root coordinates and its frame extents, in one batch after
-// whatever the caller has already sent.
-Geometry readGeometry(xcb_connection_t* c, xcb_window_t root, xcb_window_t w,
-                      xcb_atom_t extentsAtom, std::uint64_t& roundTrips) {
+// The three requests that find one window's frame.
+struct GeometryCookies {
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t position;
+    xcb_get_property_cookie_t extents;
+};
+
+GeometryCookies askGeometry(xcb_connection_t* c, xcb_window_t root, xcb_window_t w,
+                            xcb_atom_t extentsAtom) {
+    return {xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, root, 0, 0),
+            askProperty(c, w, extentsAtom)};
+}
+
+// The client's rectangle in root coordinates and its frame extents, from the replies.
+Geometry takeGeometry(xcb_connection_t* c, const GeometryCookies& cookies) {
     Geometry g;
-    auto geo = xcb_get_geometry(c, w);
-    auto pos = xcb_translate_coordinates(c, w, root, 0, 0);
-    auto ext = askProperty(c, w, extentsAtom);
-    ++roundTrips;
-    const auto gr = take(c, xcb_get_geometry_reply, geo);
-    const auto pr = take(c, xcb_translate_coordinates_reply, pos);
-    const auto extents = takeProperty(c, ext).longs();
+    const auto gr = take(c, xcb_get_geometry_reply, cookies.geometry);
+    const auto pr = take(c, xcb_translate_coordinates_reply, cookies.position);
+    const auto extents = takeProperty(c, cookies.extents).longs();
     if (!gr || !pr) return g;
     g.ok = true;
     g.x = pr->dst_x;
@@ -60,6 +69,14 @@ Geometry readGeometry(xcb_connection_t* c, xcb_window_t root, xcb_window_t w,
         g.bottom = extents[3];
     }
     return g;
+}
+
+// One window's geometry, in one batch after whatever the caller has already sent.
+Geometry readGeometry(xcb_connection_t* c, xcb_window_t root, xcb_window_t w,
+                      xcb_atom_t extentsAtom, std::uint64_t& roundTrips) {
+    const GeometryCookies cookies = askGeometry(c, root, w, extentsAtom);
+    ++roundTrips;
+    return takeGeometry(c, cookies);
 }
 
 // The outer frame: the client's inside rectangle widened by its own border and by the
@@ -105,6 +122,17 @@ Placement place(const Geometry& g, int x, int y, int width, int height) {
 bool X11Backend::frame(Handle window, Rect& out) {
     if (broken() || window == 0) return false;
     drainEvents();
+    // While an enumeration runs, the first frame asked for brings every listed window's in one
+    // batch, so that a caller listing frames (the command line) costs one round trip more,
+    // not one per window.
+    if (const auto* held = snapshot_.current()) {
+        if (framesRead_ != enumerations_) readFrames(*held);
+        if (const auto it = frames_.find(window); it != frames_.end()) {
+            if (!it->second) return false;
+            out = *it->second;
+            return true;
+        }
+    }
     const Geometry g = readGeometry(c_, root_, window, atoms_.frameExtents, roundTrips_);
     if (!g.ok) return false;
     out = outerOf(g);
@@ -149,6 +177,22 @@ bool X11Backend::moveResize(Handle window, int x, int y, int width, int height, 
     xcb_flush(c_);
     drainEvents();
     return !broken();
+}
+
+void X11Backend::readFrames(const std::unordered_map<Handle, Facts>& snapshot) {
+    frames_.clear();
+    framesRead_ = enumerations_;
+    std::vector<std::pair<Handle, GeometryCookies>> asked;
+    asked.reserve(snapshot.size());
+    for (const auto& [window, facts] : snapshot)
+        if (facts.exists)
+            asked.emplace_back(window, askGeometry(c_, root_, window, atoms_.frameExtents));
+    xcb_flush(c_);
+    ++roundTrips_;
+    for (const auto& [window, cookies] : asked) {
+        const Geometry g = takeGeometry(c_, cookies);
+        frames_.emplace(window, g.ok ? std::optional<Rect>(outerOf(g)) : std::nullopt);
+    }
 }
 
 } // namespace winsys::x11

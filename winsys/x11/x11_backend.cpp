@@ -259,6 +259,7 @@ bool X11Backend::enumerate(EnumCallback visit, std::intptr_t param) {
         snapshot.emplace(listing.windows[i], std::move(listing.facts[i]));
 
     const auto held = snapshot_.hold(snapshot);
+    ++enumerations_;
     for (Handle w : listing.windows)
         if (visit(w, param) == 0) break;
     return true;

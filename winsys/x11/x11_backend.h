@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -120,6 +121,11 @@ private:
     // One window's facts: from the enumeration's snapshot while one runs, else asked afresh.
     Facts factsFor(Handle window);
 
+    // geometry.cpp
+    // The outer frames of the snapshot's windows, in one batch, for frame() while the
+    // enumeration that holds the snapshot runs.
+    void readFrames(const std::unordered_map<Handle, Facts>& snapshot);
+
     // raise.cpp
     // Whether no ordinary window stands above window in the server's stacking order.
     bool onTop(Handle window);
@@ -140,6 +146,10 @@ private:
 
     // The snapshot the per-window operations answer from while an enumeration runs.
     Snapshot<std::unordered_map<Handle, Facts>> snapshot_;
+    // Enumerations begun, and the one whose frames frames_ holds (none for a gone window).
+    std::uint64_t enumerations_ = 0;
+    std::uint64_t framesRead_ = 0;
+    std::unordered_map<Handle, std::optional<Rect>> frames_;
 };
 
 } // namespace winsys::x11
