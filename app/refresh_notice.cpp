@@ -68,3 +68,11 @@ std::string RefreshNotice::failure() {
 int RefreshNotice::displayConnection() const {
     return backend_->displayConnection();
 }
+
+std::string RefreshNotice::windowId(winsys::Handle window) {
+    return backend_->windowId(window);
+}
+
+winsys::Handle RefreshNotice::windowById(const std::string& id) {
+    return backend_->windowById(id);
+}

@@ -32,6 +32,8 @@ public:
     bool raise(winsys::Handle window) override;
     std::string failure() override;
     int displayConnection() const override;
+    std::string windowId(winsys::Handle window) override;
+    winsys::Handle windowById(const std::string& id) override;
 
 private:
     std::unique_ptr<winsys::Backend> backend_;

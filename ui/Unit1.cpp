@@ -3,18 +3,14 @@
 #include "ui/Unit1.h"
 
 #include "ui/components/application.h"
+#include "ui/list_rule.h"
 #include "ui/sizetext.h"
 
-#include <cstring>
 #include <optional>
 
 THauptform* Hauptform = nullptr;
 
 namespace {
-constexpr int kTitelPuffer = 256;
-constexpr int kTitelHoechstzahl = 255;
-constexpr int kKlassenHoechstzahl = 31;
-
 // The number in a size edit, or none for an empty edit; bad text raises ConversionError.
 std::optional<std::int32_t> eingabe(const TLabeledEdit& edit) {
     const std::string text = edit.text();
@@ -60,15 +56,8 @@ void ListeAuffrischen() {
 }
 
 int FensterAufzaehlen(winsys::Handle fenster, std::intptr_t) {
-    char titel[kTitelPuffer];
-    if (winsys::GetWindowTextA(fenster, titel, kTitelHoechstzahl) == 0) return 1;
-    if (winsys::IsIconic(fenster)) return 1;
-    if (!winsys::IsWindowVisible(fenster)) return 1;
-    char klasse[kTitelPuffer] = {};
-    winsys::GetClassNameA(fenster, klasse, kKlassenHoechstzahl);
-    for (const char* eigen : {"TApplication", "THauptform", "Progman"})
-        if (std::strcmp(klasse, eigen) == 0) return 1;
-    Hauptform->Fensterliste.add(titel);
+    if (const std::optional<std::string> titel = listedTitle(fenster))
+        Hauptform->Fensterliste.add(*titel);
     return 1;
 }
 

@@ -6,11 +6,13 @@
 #include "winsys/handle_table.h"
 #include "winsys/identity.h"
 #include "winsys/snapshot.h"
+#include "winsys/window_id.h"
 #include "winsys/winsys.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -71,11 +73,7 @@ public:
     }
     Handle find(const char* className, const std::string& title) final {
         std::vector<Window> fresh;
-        const std::vector<Window>* from = nullptr;
-        if (const Held* held = snapshot_.current())
-            from = &held->windows;
-        else if (list(fresh))
-            from = &fresh;
+        const std::vector<Window>* from = listing(fresh);
         if (!from || title.empty()) return 0;
         for (const Window& w : *from) {
             if (w.title != title || (className && w.className != className)) continue;
@@ -84,14 +82,10 @@ public:
         return 0;
     }
     bool frame(Handle window, Rect& out) final {
-        const auto take = [&](const Window& w) {
+        return read(window, [&](const Window& w) {
             out = w.frame;
             return true;
-        };
-        if (!freshFrames_) return read(window, take);
-        const Id* id = handles_.idOf(window);
-        Window w;
-        return id && fresh(*id, w) && take(w);
+        });
     }
     bool moveResize(Handle window, int x, int y, int width, int height, bool /*repaint*/) final {
         const Id* id = handles_.idOf(window);
@@ -105,17 +99,29 @@ public:
         return id && bringToTop(*id);
     }
 
+    // The window system's own id, as text (decimal for a number) and back.
+    std::string windowId(Handle window) final {
+        const Id* id = handles_.idOf(window);
+        return id ? idText(*id) : std::string();
+    }
+    Handle windowById(const std::string& text) final {
+        const std::optional<Id> id = idFromText<Id>(text);
+        std::vector<Window> fresh;
+        const std::vector<Window>* from = id ? listing(fresh) : nullptr;
+        if (!from) return 0;
+        for (const Window& w : *from)
+            if (w.id == *id) return handles_.handleOf(w.id);
+        return 0;
+    }
+
     // The handle standing for a window system id, made on first sight and kept while the
-    // backend lives (a stable id's text, were one asked for, is this id's); and back.
+    // backend lives; and back.
     Handle handleFor(const Id& id) { return handles_.handleOf(id); }
     const Id* idFor(Handle window) const { return handles_.idOf(window); }
 
 protected:
-    // own names the utility's own windows. freshFrames: frame() reads a fresh listing also
-    // while an enumeration runs, for a compositor that carries a resize out after answering
-    // (sway).
-    explicit SnapshotBackend(const Identity& own, bool freshFrames = false)
-        : own_(own), freshFrames_(freshFrames) {}
+    // own names the utility's own windows.
+    explicit SnapshotBackend(const Identity& own) : own_(own) {}
 
     // Every window, top of the stacking order first, each class as the list's rules see it
     // (own()); false when the window system did not answer.
@@ -144,6 +150,13 @@ private:
         std::unordered_map<Handle, std::size_t> at; // a handle's window in windows
     };
 
+    // The running enumeration's windows, else a fresh listing in fresh; null when nothing
+    // answered.
+    const std::vector<Window>* listing(std::vector<Window>& fresh) {
+        if (const Held* held = snapshot_.current()) return &held->windows;
+        return list(fresh) ? &fresh : nullptr;
+    }
+
     // answer(window) from the running enumeration's snapshot, else from a fresh listing;
     // false for a window neither holds.
     template <class Answer> bool read(Handle window, Answer answer) {
@@ -157,7 +170,6 @@ private:
     }
 
     Identity own_;
-    bool freshFrames_;
     HandleTable<Id, Hash> handles_;
     Snapshot<Held> snapshot_;
 };

@@ -37,6 +37,8 @@ public:
     bool frame(Handle, Rect&) override { return false; }
     bool moveResize(Handle, int, int, int, int, bool) override { return false; }
     bool raise(Handle) override { return false; }
+    std::string windowId(Handle) override { return {}; }
+    Handle windowById(const std::string&) override { return 0; }
 };
 } // namespace
 
@@ -125,6 +127,16 @@ bool MoveWindow(Handle window, int x, int y, int width, int height, bool repaint
 bool BringWindowToTop(Handle window) {
     Backend* b = installed();
     return b && window != 0 && b->raise(window);
+}
+
+std::string WindowId(Handle window) {
+    Backend* b = installed();
+    return b && window != 0 ? b->windowId(window) : std::string();
+}
+
+Handle WindowById(const std::string& id) {
+    Backend* b = installed();
+    return b && !id.empty() ? b->windowById(id) : 0;
 }
 
 } // namespace winsys

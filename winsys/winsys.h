@@ -54,6 +54,12 @@ public:
     // The backend's own connection to the display server the program's window is drawn on
     // (its socket), for start-up to tell whether that server went away; -1 for none.
     virtual int displayConnection() const { return -1; }
+    // The window system's own name for the window, stable for its life (an X11 window id, a
+    // compositor's window id, a Windows handle), as text; empty for 0 or a handle the backend
+    // never gave. For scripts, which keep a window across runs of the program.
+    virtual std::string windowId(Handle window) = 0;
+    // The listed window that id names now; 0 for none (malformed, gone, never there).
+    virtual Handle windowById(const std::string& id) = 0;
 };
 
 // Installs the backend every operation goes to, replacing any earlier one; returns it.
@@ -73,6 +79,11 @@ Handle FindWindowA(const char* className, const char* title);
 bool GetWindowRect(Handle window, Rect* rect);
 bool MoveWindow(Handle window, int x, int y, int width, int height, bool repaint);
 bool BringWindowToTop(Handle window);
+
+// The installed backend's stable id of a window, and the window an id names; empty and 0
+// without a backend.
+std::string WindowId(Handle window);
+Handle WindowById(const std::string& id);
 
 // Width and height of a frame, saturated to the 32-bit range instead of overflowing.
 std::int32_t widthOf(const Rect& r);

@@ -175,4 +175,13 @@ bool I3Backend::raise(Handle window) {
     return command("[con_id=" + std::to_string(c.conId) + "] focus");
 }
 
+// The X11 window id, as i3's own commands ([id=...]) and the X11 tools name a window.
+std::string I3Backend::windowId(Handle window) {
+    return x11_->windowId(window);
+}
+
+Handle I3Backend::windowById(const std::string& id) {
+    return x11_->windowById(id);
+}
+
 } // namespace winsys::i3

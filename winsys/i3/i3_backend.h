@@ -52,6 +52,8 @@ public:
     // The list is the X11 backend's, and so are its failures and its connection.
     std::string failure() override { return x11_->failure(); }
     int displayConnection() const override { return x11_->displayConnection(); }
+    std::string windowId(Handle window) override;
+    Handle windowById(const std::string& id) override;
 
     // The X11 backend that lists, and answers for what i3 does not.
     x11::X11Backend& x11() { return *x11_; }

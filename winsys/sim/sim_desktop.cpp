@@ -2,6 +2,8 @@
 // sim_desktop.cpp: the simulated desktop's windows and stacking order.
 #include "sim_desktop.h"
 
+#include "winsys/window_id.h"
+
 #include <algorithm>
 
 namespace winsys::sim {
@@ -95,6 +97,17 @@ bool SimDesktop::raise(Handle h) {
     std::rotate(windows_.begin(), it, it + 1);
     ++raiseCount;
     return true;
+}
+
+// The handle itself, in hexadecimal as X11 window ids are written.
+std::string SimDesktop::windowId(Handle h) {
+    return window(h) ? hexId(h) : std::string();
+}
+
+Handle SimDesktop::windowById(const std::string& id) {
+    const auto number = idNumber(id);
+    if (!number || *number > UINT32_MAX) return 0;
+    return window(static_cast<Handle>(*number)) ? static_cast<Handle>(*number) : 0;
 }
 
 } // namespace winsys::sim

@@ -54,6 +54,8 @@ public:
     bool moveResize(Handle window, int x, int y, int width, int height, bool repaint) override;
     bool raise(Handle window) override;
     std::string failure() override { return listable ? std::string() : whyNot; }
+    std::string windowId(Handle window) override;
+    Handle windowById(const std::string& id) override;
 
 private:
     struct Entry {

@@ -76,7 +76,7 @@ public:
 
 private:
     // Frames are read afresh: sway carries a resize out after it answers the command.
-    explicit SwayBackend(const Identity& own) : SnapshotBackend(own, true) {}
+    explicit SwayBackend(const Identity& own) : SnapshotBackend(own) {}
     // One get_tree; false when sway did not answer with a tree.
     bool list(std::vector<View>& out) override;
     bool place(const std::int64_t& conId, int x, int y, int width, int height) override;

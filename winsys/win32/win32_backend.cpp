@@ -4,6 +4,7 @@
 
 #include "text/wtf8.h"
 #include "visible_frame.h"
+#include "winsys/window_id.h"
 
 #include <windows.h>
 
@@ -237,6 +238,32 @@ bool Win32Backend::settle(HWND hwnd, const std::function<bool()>& done) {
     }
     ++settleGiveUps_;
     return false;
+}
+
+// --- stable ids -------------------------------------------------------------------------------
+
+// The window handle (HWND), in hexadecimal as Windows' own tools show it.
+std::string Win32Backend::windowId(Handle window) {
+    return window == 0 ? std::string() : hexId(window);
+}
+
+// Only a top-level window: a handle may name a child control too.
+Handle Win32Backend::windowById(const std::string& id) {
+    const auto number = idNumber(id);
+    if (!number || *number == 0 || *number > UINT32_MAX) return 0;
+    const Handle wanted = static_cast<Handle>(*number);
+    struct Search {
+        Handle wanted;
+        bool found = false;
+    } search{wanted};
+    ::EnumWindows(
+        [](HWND hwnd, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            s->found = toHandle(hwnd) == s->wanted;
+            return s->found ? FALSE : TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found ? wanted : 0;
 }
 
 } // namespace winsys::win32

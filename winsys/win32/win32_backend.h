@@ -30,6 +30,8 @@ public:
     bool frame(Handle window, Rect& out) override;
     bool moveResize(Handle window, int x, int y, int width, int height, bool repaint) override;
     bool raise(Handle window) override;
+    std::string windowId(Handle window) override;
+    Handle windowById(const std::string& id) override;
 
     // How long, at most, MoveWindow and BringWindowToTop wait for another thread's window to
     // carry the change out (milliseconds). Zero posts the change and returns at once.

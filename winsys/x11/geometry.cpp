@@ -5,6 +5,8 @@
 #include "geometry.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace winsys::x11 {
 
@@ -108,6 +110,17 @@ Placement place(const Geometry& g, int x, int y, int width, int height) {
 bool X11Backend::frame(Handle window, Rect& out) {
     if (broken() || window == 0) return false;
     drainEvents();
+    // While an enumeration runs, the first frame asked for brings every listed window's in one
+    // batch, so that a caller listing frames (the command line) costs one round trip more,
+    // not one per window.
+    if (const auto* held = snapshot_.current()) {
+        if (framesRead_ != enumerations_) readFrames(*held);
+        if (const auto it = frames_.find(window); it != frames_.end()) {
+            if (!it->second) return false;
+            out = *it->second;
+            return true;
+        }
+    }
     const Geometry g = readGeometry(c_, root_, window, atoms_.frameExtents, roundTrips_);
     if (!g.ok) return false;
     out = outerOf(g);
@@ -152,6 +165,22 @@ bool X11Backend::moveResize(Handle window, int x, int y, int width, int height, 
     xcb_flush(c_);
     drainEvents();
     return !broken();
+}
+
+void X11Backend::readFrames(const std::unordered_map<Handle, Facts>& snapshot) {
+    frames_.clear();
+    framesRead_ = enumerations_;
+    std::vector<std::pair<Handle, GeometryCookies>> asked;
+    asked.reserve(snapshot.size());
+    for (const auto& [window, facts] : snapshot)
+        if (facts.exists)
+            asked.emplace_back(window, askGeometry(c_, root_, window, atoms_.frameExtents));
+    xcb_flush(c_);
+    ++roundTrips_;
+    for (const auto& [window, cookies] : asked) {
+        const Geometry g = takeGeometry(c_, cookies);
+        frames_.emplace(window, g.ok ? std::optional<Rect>(outerOf(g)) : std::nullopt);
+    }
 }
 
 } // namespace winsys::x11

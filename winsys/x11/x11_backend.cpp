@@ -4,6 +4,7 @@
 
 #include "replies.h"
 #include "title_text.h"
+#include "winsys/window_id.h"
 
 #include <algorithm>
 #include <chrono>
@@ -262,6 +263,7 @@ bool X11Backend::enumerate(EnumCallback visit, std::intptr_t param) {
         snapshot.emplace(listing.windows[i], std::move(listing.facts[i]));
 
     const auto held = snapshot_.hold(snapshot);
+    ++enumerations_;
     for (Handle w : listing.windows)
         if (visit(w, param) == 0) break;
     return true;
@@ -307,6 +309,26 @@ bool X11Backend::visible(Handle window) {
     // one counts, as a minimised window does); without one, the map state says it.
     if (f.hasWmState) return f.wmState != kWithdrawnState;
     return f.mapState != XCB_MAP_STATE_UNMAPPED;
+}
+
+// --- stable ids -------------------------------------------------------------------------------
+
+// The X window id itself, as X11 tools write it.
+std::string X11Backend::windowId(Handle window) {
+    return window == 0 ? std::string() : hexId(window);
+}
+
+// Only a window the enumeration lists: an id may name any X window, a frame or the root too.
+Handle X11Backend::windowById(const std::string& id) {
+    const auto number = idNumber(id);
+    if (!number || *number == 0 || *number > UINT32_MAX) return 0;
+    Listing listing;
+    if (!list(listing, false)) return 0;
+    const auto window = static_cast<Handle>(*number);
+    return std::find(listing.windows.begin(), listing.windows.end(), window) !=
+                   listing.windows.end()
+               ? window
+               : 0;
 }
 
 } // namespace winsys::x11

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,6 +40,8 @@ public:
     std::string failure() override;
     // The connection's socket, for a caller that must watch the server without a request.
     int displayConnection() const override;
+    std::string windowId(Handle window) override;
+    Handle windowById(const std::string& id) override;
 
     // How many times the backend has blocked for the server since it was opened; a
     // pipelined batch counts once.
@@ -119,6 +122,11 @@ private:
     // One window's facts: from the enumeration's snapshot while one runs, else asked afresh.
     Facts factsFor(Handle window);
 
+    // geometry.cpp
+    // The outer frames of the snapshot's windows, in one batch, for frame() while the
+    // enumeration that holds the snapshot runs.
+    void readFrames(const std::unordered_map<Handle, Facts>& snapshot);
+
     // raise.cpp
     // Whether no ordinary window stands above window in the server's stacking order.
     bool onTop(Handle window);
@@ -139,6 +147,10 @@ private:
 
     // The snapshot the per-window operations answer from while an enumeration runs.
     Snapshot<std::unordered_map<Handle, Facts>> snapshot_;
+    // Enumerations begun, and the one whose frames frames_ holds (none for a gone window).
+    std::uint64_t enumerations_ = 0;
+    std::uint64_t framesRead_ = 0;
+    std::unordered_map<Handle, std::optional<Rect>> frames_;
 };
 
 } // namespace winsys::x11

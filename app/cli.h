@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+// cli.h: the command line for scripts: its arguments, its commands over the window operations,
+// and what it prints.
+#pragma once
+
+#include "winsys/winsys.h"
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+// Exit statuses: done; no such window, not applied, or no window system; a usage error.
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+// Opens the session's window system; null, with error saying why, when none is reached.
+using Connect = std::function<std::unique_ptr<winsys::Backend>(std::string& error)>;
+
+// Runs one command line (the arguments after the program's name) and returns its exit status.
+// Results go to out, messages to err. The window system is opened only once the arguments
+// are known to be good, and the backend is installed for the operations.
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+        const Connect& connect);
+
+// One row of the list: a window the form's list shows, with what scripts need of it.
+struct Row {
+    std::string id;
+    std::string title; // the bytes the list holds
+    std::string className;
+    winsys::Rect frame;
+};
+// The rows of the form's list, in its order; false when the window system listed nothing.
+bool listRows(std::vector<Row>& out);
+
+// "WIDTHxHEIGHT+X+Y"; X and Y keep their sign after the "+" ("+-8").
+std::string frameText(const winsys::Rect& frame);
+// Title bytes on one line, reversibly: backslash, C0 and C1 controls, DEL, the line and
+// paragraph separators and bytes that are no UTF-8 as backslash escapes.
+std::string escapedTitle(std::string_view bytes);
+// The rows as one JSON array, valid UTF-8 throughout, each object's keys in the order documented.
+std::string rowsJson(const std::vector<Row>& rows);
+
+std::string usage();
+
+} // namespace cli

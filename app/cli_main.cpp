@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// cli_main.cpp: tolvarinsketta-cli's entry point: the arguments, the session's backend, the
+// exit status.
+#include "backend_choice.h"
+#include "cli.h"
+#include "winsys/gnome/shell_bus.h"
+
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    // A display server that dies under a write ends the write, not the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const int status = cli::run(args, std::cout, std::cerr, [](std::string& error) {
+        BackendChoice choice = chooseBackend();
+        if (choice.extensionMissing)
+            std::cerr << "tolvarinsketta-cli: GNOME Shell's window interface for this utility "
+                         "is not running, so only XWayland windows are reached. To reach every "
+                         "window, run\n  gnome-extensions enable "
+                      << winsys::gnome::kExtensionUuid
+                      << "\nand log out and in again once (GNOME Shell 43 or later).\n";
+        error = choice.error;
+        return std::move(choice.backend);
+    });
+    std::cout.flush();
+    return std::cout ? status : cli::kFailed;
+}

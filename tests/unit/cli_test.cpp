@@ -1,0 +1,424 @@
+// SPDX-License-Identifier: MIT
+// cli_test.cpp: the command line in-process over the simulated desktop: arguments and exit
+// statuses, the list's rows and both output forms, resize and raise, hostile titles, windows
+// that go away.
+#include "app/cli.h"
+#include "tests/support/headless_form.h"
+#include "text/utf8.h"
+#include "winsys/sim/sim_desktop.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using winsys::Handle;
+using winsys::Rect;
+using winsys::sim::SimDesktop;
+using winsys::sim::SimWindow;
+
+// Hands every call to a desktop the test keeps, so the desktop outlives each run.
+class Borrowed : public winsys::Backend {
+public:
+    explicit Borrowed(SimDesktop& d) : d_(d) {}
+    bool enumerate(winsys::EnumCallback v, std::intptr_t p) override { return d_.enumerate(v, p); }
+    bool title(Handle w, std::string& out) override { return d_.title(w, out); }
+    bool className(Handle w, std::string& out) override { return d_.className(w, out); }
+    bool iconic(Handle w) override { return d_.iconic(w); }
+    bool visible(Handle w) override { return d_.visible(w); }
+    Handle find(const char* c, const std::string& t) override { return d_.find(c, t); }
+    bool frame(Handle w, Rect& out) override { return d_.frame(w, out); }
+    bool moveResize(Handle w, int x, int y, int width, int height, bool r) override {
+        return d_.moveResize(w, x, y, width, height, r);
+    }
+    bool raise(Handle w) override { return d_.raise(w); }
+    std::string windowId(Handle w) override { return d_.windowId(w); }
+    Handle windowById(const std::string& id) override { return d_.windowById(id); }
+
+protected:
+    SimDesktop& d_;
+};
+
+// A desktop that keeps every window at least 200 pixels wide, as size hints do.
+class Clamping final : public Borrowed {
+public:
+    using Borrowed::Borrowed;
+    bool moveResize(Handle w, int x, int y, int width, int height, bool r) override {
+        return d_.moveResize(w, x, y, std::max(width, 200), height, r);
+    }
+};
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    // Runs one command line; the desktop stays as the test made it.
+    Result run(const std::vector<std::string>& args, bool clamping = false) {
+        std::ostringstream out, err;
+        Result r;
+        r.status = cli::run(args, out, err, [&](std::string&) -> std::unique_ptr<winsys::Backend> {
+            ++connects;
+            if (clamping) return std::make_unique<Clamping>(sim);
+            return std::make_unique<Borrowed>(sim);
+        });
+        r.out = out.str();
+        r.err = err.str();
+        return r;
+    }
+    Handle add(std::string title, Rect frame = {10, 20, 410, 320}, std::string cls = "Editor") {
+        return sim.add(SimWindow{std::move(title), std::move(cls), false, true, frame});
+    }
+    // What list --json gives, parsed strictly.
+    nlohmann::json listJson() {
+        const Result r = run({"list", "--json"});
+        EXPECT_EQ(r.status, cli::kDone) << r.err;
+        EXPECT_EQ(r.err, "");
+        return nlohmann::json::parse(r.out);
+    }
+    // The rows of the form itself, over the same desktop.
+    std::vector<std::string> formRows() {
+        winsys::install(std::make_unique<Borrowed>(sim));
+        return testsupport::listedTitles();
+    }
+
+    SimDesktop sim;
+    int connects = 0;
+};
+
+// Undoes escapedTitle, to show that the plain form loses nothing.
+std::string unescape(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\') {
+            out += s[i];
+            continue;
+        }
+        const char kind = s[++i];
+        if (kind == '\\') out += '\\';
+        if (kind == 't') out += '\t';
+        if (kind == 'n') out += '\n';
+        if (kind == 'r') out += '\r';
+        if (kind == 'x') {
+            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        }
+        if (kind == 'u') {
+            text::append(out, static_cast<char32_t>(std::stoi(s.substr(i + 1, 4), nullptr, 16)));
+            i += 4;
+        }
+    }
+    return out;
+}
+
+TEST_F(CliTest, UsageErrorsGiveStatusTwoBeforeAnyWindowSystemIsAsked) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string said; // part of the message
+    };
+    const Case cases[] = {
+        {{}, "no command"},
+        {{"frob"}, "unknown command frob"},
+        {{"list", "extra"}, "list takes no arguments"},
+        {{"list", "--raise"}, "list takes only --json"},
+        {{"list", "--id", "0x1000"}, "list takes only --json"},
+        {{"--jsno", "list"}, "unknown option --jsno"},
+        {{"resize", "Editor", "640"}, "takes 3 arguments"},
+        {{"resize", "Editor", "640", "480", "1"}, "takes 3 arguments"},
+        {{"resize", "--id", "0x1000", "Editor", "640", "480"}, "takes 2 arguments"},
+        {{"resize", "--id"}, "--id needs an id"},
+        {{"resize", "--id", "1", "--id", "2", "640", "480"}, "--id is given twice"},
+        {{"resize", "--json", "Editor", "640", "480"}, "resize takes no --json"},
+        {{"raise"}, "takes 1 argument"},
+        {{"raise", "--raise", "Editor"}, "raise takes no --raise"},
+        {{"resize", "Editor", "640.0", "480"}, "'640.0' は整数ではありません"},
+        {{"resize", "Editor", "640", "480 "}, "'480 ' は整数ではありません"},
+        {{"resize", "Editor", "$", "480"}, "'$' は整数ではありません"},
+        {{"resize", "Editor", "2147483648", "480"}, "'2147483648' は整数ではありません"},
+    };
+    add("Editor");
+    for (const Case& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, cli::kUsage) << testing::PrintToString(c.args);
+        EXPECT_EQ(r.out, "") << testing::PrintToString(c.args);
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(connects, 0);
+    EXPECT_EQ(sim.moveCount, 0);
+}
+
+TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
+    for (const auto& args : {std::vector<std::string>{"--help"}, {"resize", "--help"}}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, cli::kDone);
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out.find("tolvarinsketta-cli resize [--raise] (TITLE | --id ID) WIDTH HEIGHT"),
+                  std::string::npos);
+    }
+    const Result v = run({"--version"});
+    EXPECT_EQ(v.status, cli::kDone);
+    EXPECT_EQ(v.out, "tolvarinsketta-cli 0.2\n");
+    EXPECT_EQ(connects, 0);
+}
+
+TEST_F(CliTest, NoWindowSystemGivesStatusOneAndSaysWhy) {
+    std::ostringstream out, err;
+    const int status = cli::run({"list"}, out, err, [](std::string& why) {
+        why = "no X display (DISPLAY is not set).";
+        return std::unique_ptr<winsys::Backend>();
+    });
+    EXPECT_EQ(status, cli::kFailed);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "tolvarinsketta-cli: no X display (DISPLAY is not set).\n");
+}
+
+TEST_F(CliTest, ListsTheFormsRowsInItsOrderWithFramesAndIds) {
+    SimWindow minimised{"minimised", "Editor", true, true, {}};
+    SimWindow hidden{"hidden", "Editor", false, false, {}};
+    const Handle top = add("editor", {-8, 0, 632, 480}, "Editor");
+    add("");
+    sim.add(minimised);
+    sim.add(hidden);
+    add("form", {}, "THauptform");
+    add("shell", {}, "Progman");
+    add("app", {}, "TApplication");
+    const Handle twin = add("editor", {100, 50, 900, 650}, "Other");
+    add("日本語のタイトル");
+
+    const nlohmann::json rows = listJson();
+    std::vector<std::string> titles;
+    for (const auto& row : rows)
+        titles.push_back(row.at("title"));
+    EXPECT_EQ(titles, formRows());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (nlohmann::json{{"id", sim.windowId(top)},
+                                       {"title", "editor"},
+                                       {"class", "Editor"},
+                                       {"x", -8},
+                                       {"y", 0},
+                                       {"width", 640},
+                                       {"height", 480}}));
+    EXPECT_EQ(rows[1].at("id"), sim.windowId(twin));
+    EXPECT_EQ(rows[1].at("class"), "Other");
+    EXPECT_NE(rows[0].at("id"), rows[1].at("id"));
+
+    const Result plain = run({"list"});
+    EXPECT_EQ(plain.status, cli::kDone);
+    EXPECT_EQ(plain.out, "640x480+-8+0\teditor\n800x600+100+50\teditor\n"
+                         "400x300+10+20\t日本語のタイトル\n");
+    // The keys in the order the interface names them.
+    const Result json = run({"list", "--json"});
+    EXPECT_EQ(json.out.substr(0, json.out.find('}') + 1),
+              "[{\"id\":\"" + sim.windowId(top) +
+                  "\",\"title\":\"editor\",\"class\":\"Editor\",\"x\":-8,\"y\":0,\"width\":640,"
+                  "\"height\":480}");
+}
+
+TEST_F(CliTest, AnEmptyDesktopListsNothingAndOneThatCannotListFails) {
+    EXPECT_EQ(listJson(), nlohmann::json::array());
+    EXPECT_EQ(run({"list"}).out, "");
+    sim.listable = false;
+    const Result r = run({"list", "--json"});
+    EXPECT_EQ(r.status, cli::kFailed);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("did not list"), std::string::npos);
+}
+
+TEST_F(CliTest, HostileTitlesAreDataInBothForms) {
+    const std::vector<std::string> titles = {
+        "$(touch /tmp/tolvarinsketta-cli-owned) `id` ; rm -rf ~ #",
+        "'; DROP TABLE windows; -- \" \\ \\\\n",
+        "</script><script>alert(1)</script>",
+        "{\"id\": \"forged\", \"x\": 1}]",
+        std::string("bad \xff\xfe bytes \xc3 cut \xed\xa0\x80 surrogate"),
+        std::string("tab\tline\nreturn\rescape\x1b[31mbell\x07"
+                    "del\x7f"
+                    "nul-free"),
+        "c1 \u0085 next line \u2028 separator \u2029 paragraph",
+        std::string(1 << 20, 'T'),
+    };
+    for (const std::string& t : titles)
+        add(t);
+
+    const nlohmann::json rows = listJson();
+    ASSERT_EQ(rows.size(), titles.size());
+    const std::vector<std::string> form = formRows();
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        // Every title as the form's list holds it (cut at 254 bytes), made valid UTF-8.
+        EXPECT_EQ(rows[i].at("title"), text::toValidUtf8(form[i])) << i;
+        EXPECT_TRUE(text::isUtf8(rows[i].at("title").get<std::string>()));
+    }
+    EXPECT_EQ(rows[4].at("title"),
+              "bad \uFFFD\uFFFD bytes \uFFFD cut \uFFFD\uFFFD\uFFFD surrogate");
+    EXPECT_EQ(rows[7].at("title").get<std::string>().size(), 254u);
+
+    // Plain: one window a line, no control byte, and the escapes give back the bytes.
+    const Result plain = run({"list"});
+    std::istringstream lines(plain.out);
+    std::string line;
+    std::size_t n = 0;
+    while (std::getline(lines, line)) {
+        ASSERT_LT(n, titles.size());
+        const auto tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos);
+        EXPECT_EQ(line.substr(0, tab), "400x300+10+20");
+        const std::string shown = line.substr(tab + 1);
+        EXPECT_TRUE(text::isUtf8(shown)) << n;
+        for (const char c : shown)
+            EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << n;
+        EXPECT_EQ(unescape(shown), form[n]) << n;
+        ++n;
+    }
+    EXPECT_EQ(n, titles.size());
+    EXPECT_EQ(cli::escapedTitle(titles[5]),
+              "tab\\tline\\nreturn\\rescape\\x1b[31mbell\\x07del\\x7fnul-free");
+
+    // Each whole title finds its own window, the 1 MiB one too.
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        const Result r = run({"resize", titles[i], "300", std::to_string(100 + i)});
+        EXPECT_EQ(r.status, cli::kDone) << i << r.err;
+        EXPECT_EQ(r.out, "300x" + std::to_string(100 + i) + "+10+20\n");
+    }
+    const std::vector<Handle> order = sim.stacking();
+    for (std::size_t i = 0; i < titles.size(); ++i)
+        EXPECT_EQ(sim.window(order[i])->rect, (Rect{10, 20, 310, static_cast<int>(120 + i)}));
+}
+
+TEST_F(CliTest, ResizesByTitleTheTopmostOfTwinsKeepingTheTopLeft) {
+    const Handle upper = add("twin", {30, 40, 330, 240});
+    const Handle lower = add("twin", {500, 40, 800, 240});
+    const Result r = run({"resize", "twin", "640", "480"});
+    EXPECT_EQ(r.status, cli::kDone) << r.err;
+    EXPECT_EQ(r.out, "640x480+30+40\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(sim.window(upper)->rect, (Rect{30, 40, 670, 520}));
+    EXPECT_EQ(sim.window(lower)->rect, (Rect{500, 40, 800, 240}));
+    // The stacking order stays without --raise.
+    EXPECT_EQ(sim.stacking().front(), upper);
+}
+
+TEST_F(CliTest, SizeTextsAsTheFormsEditsTakeThem) {
+    struct Case {
+        std::string width, height;
+        Rect after;
+    };
+    // From a 400x300 window at (10, 20): hexadecimal, blanks before, an empty argument or 0
+    // keeps that dimension.
+    const Case cases[] = {
+        {"$280", "0x1E0", {10, 20, 650, 500}}, {"x320", "X f0", {}},
+        {"  800", "+600", {10, 20, 810, 620}}, {"", "200", {10, 20, 410, 220}},
+        {"500", "", {10, 20, 510, 320}},       {"0", "0", {10, 20, 410, 320}},
+        {"", "", {10, 20, 410, 320}},
+    };
+    for (const Case& c : cases) {
+        const Handle w = add("sized");
+        const Result r = run({"resize", "sized", c.width, c.height});
+        if (c.after == Rect{}) {
+            EXPECT_EQ(r.status, cli::kUsage) << c.width << "/" << c.height;
+        } else {
+            EXPECT_EQ(r.status, cli::kDone) << r.err;
+            EXPECT_EQ(sim.window(w)->rect, c.after) << c.width << "/" << c.height;
+        }
+        sim.remove(w);
+    }
+}
+
+TEST_F(CliTest, ResizesAndRaisesByIdFromTheList) {
+    add("top");
+    const Handle target = add("target", {0, 0, 100, 100});
+    const nlohmann::json rows = listJson();
+    ASSERT_EQ(rows.size(), 2u);
+    const std::string id = rows[1].at("id");
+
+    Result r = run({"resize", "--id", id, "1024", "768"});
+    EXPECT_EQ(r.status, cli::kDone) << r.err;
+    EXPECT_EQ(r.out, "1024x768+0+0\n");
+    EXPECT_NE(sim.stacking().front(), target);
+
+    r = run({"resize", "--raise", "--id", id, "800", "600"});
+    EXPECT_EQ(r.status, cli::kDone) << r.err;
+    EXPECT_EQ(sim.window(target)->rect, (Rect{0, 0, 800, 600}));
+    EXPECT_EQ(sim.stacking().front(), target);
+
+    r = run({"raise", "top"});
+    EXPECT_EQ(r.status, cli::kDone) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(sim.stacking().front(), target);
+    r = run({"raise", "--id", id});
+    EXPECT_EQ(r.status, cli::kDone) << r.err;
+    EXPECT_EQ(sim.stacking().front(), target);
+}
+
+TEST_F(CliTest, OptionsMayComeAnywhereAndTitlesMayLookLikeOptions) {
+    const Handle w = add("--raise");
+    const Handle dash = add("-640");
+    Result r = run({"resize", "--", "--raise", "300", "200"});
+    EXPECT_EQ(r.status, cli::kDone) << r.err;
+    EXPECT_EQ(sim.window(w)->rect, (Rect{10, 20, 310, 220}));
+    r = run({"resize", "-640", "300", "--raise", "100"});
+    EXPECT_EQ(r.status, cli::kDone) << r.err;
+    EXPECT_EQ(sim.window(dash)->rect, (Rect{10, 20, 310, 120}));
+    EXPECT_EQ(sim.stacking().front(), dash);
+}
+
+TEST_F(CliTest, NoSuchWindowGivesStatusOne) {
+    add("Editor");
+    const std::vector<std::vector<std::string>> cases = {
+        {"resize", "editor", "640", "480"}, // the whole title, case and all
+        {"resize", "Edit", "640", "480"},
+        {"resize", "", "640", "480"},
+        {"resize", "--id", "0x999999", "640", "480"},
+        {"resize", "--id", "not an id", "640", "480"},
+        {"resize", "--id", "", "640", "480"},
+        {"raise", "Editor "},
+        {"raise", "--id", "-1"},
+    };
+    for (const auto& args : cases) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, cli::kFailed) << testing::PrintToString(args);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("no window"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(sim.moveCount, 0);
+    EXPECT_EQ(sim.raiseCount, 0);
+}
+
+TEST_F(CliTest, AWindowGoneBetweenListAndResizeGivesStatusOne) {
+    const Handle w = add("going");
+    const std::string id = listJson().at(0).at("id");
+    sim.remove(w);
+    for (const auto& args : {std::vector<std::string>{"resize", "--id", id, "640", "480"},
+                             {"resize", "going", "640", "480"},
+                             {"raise", "--id", id}}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, cli::kFailed);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("no window"), std::string::npos) << r.err;
+    }
+    // An id is never given to another window afterwards.
+    add("going");
+    EXPECT_EQ(run({"resize", "--id", id, "640", "480"}).status, cli::kFailed);
+}
+
+TEST_F(CliTest, ASizeTheDesktopDoesNotGiveIsStatusOneWithTheFrameReadBack) {
+    const Handle w = add("narrow", {0, 0, 400, 300});
+    const Result r = run({"resize", "narrow", "120", "90"}, true);
+    EXPECT_EQ(r.status, cli::kFailed);
+    EXPECT_EQ(r.out, "200x90+0+0\n");
+    EXPECT_NE(r.err.find("gave the window 200x90+0+0, not 120x90+0+0"), std::string::npos) << r.err;
+    EXPECT_EQ(sim.window(w)->rect, (Rect{0, 0, 200, 90}));
+}
+
+TEST_F(CliTest, FramesAndEscapesAsWritten) {
+    EXPECT_EQ(cli::frameText({-5, -7, 635, 473}), "640x480+-5+-7");
+    EXPECT_EQ(cli::escapedTitle("back\\slash"), "back\\\\slash");
+    EXPECT_EQ(cli::escapedTitle(std::string("\xc3\xa9t\xe9")), "ét\\xe9");
+}
+
+} // namespace
