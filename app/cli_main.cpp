@@ -3,7 +3,7 @@
 // exit status.
 #include "backend_choice.h"
 #include "cli.h"
-#include "winsys/gnome/shell_bus.h"
+#include "notice_texts.h"
 
 #include <csignal>
 #include <iostream>
@@ -17,12 +17,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const int status = cli::run(args, std::cout, std::cerr, [](std::string& error) {
         BackendChoice choice = chooseBackend();
-        if (choice.extensionMissing)
-            std::cerr << "tolvarinsketta-cli: GNOME Shell's window interface for this utility "
-                         "is not running, so only XWayland windows are reached. To reach every "
-                         "window, run\n  gnome-extensions enable "
-                      << winsys::gnome::kExtensionUuid
-                      << "\nand log out and in again once (GNOME Shell 43 or later).\n";
+        // The same once-only word as the program's, where only XWayland windows are reached.
+        if (const NoticeText notice = sessionNoticeText(choice.notice); !notice.console.empty())
+            std::cerr << "tolvarinsketta-cli: " << notice.console << "\n";
         error = choice.error;
         return std::move(choice.backend);
     });
