@@ -39,9 +39,15 @@ inline std::optional<std::uint64_t> idNumber(std::string_view text) {
 }
 
 // A window system's own id as scripts see it: text as it is, numbers in decimal.
-inline std::string idText(const std::string& id) { return id; }
-inline std::string idText(std::uint64_t id) { return std::to_string(id); }
-inline std::string idText(std::int64_t id) { return std::to_string(id); }
+inline std::string idText(const std::string& id) {
+    return id;
+}
+inline std::string idText(std::uint64_t id) {
+    return std::to_string(id);
+}
+inline std::string idText(std::int64_t id) {
+    return std::to_string(id);
+}
 
 // The id a text names, as idText wrote it (numbers also in hexadecimal); nullopt for a text
 // that names no such id (empty, malformed, out of the id's range, not positive).
