@@ -7,7 +7,8 @@
 // For each count, adds Wayland-native windows up to it (with --x11, every second one an XWayland
 // window made by testclient), then prints the median and the range of 21 refreshes through the
 // list's own filter, the round trips of one refresh, and the median of 11 resizes that wait
-// until the compositor reads the new frame back.
+// until the compositor reads the new frame back; with BENCH_CLI, tolvarinsketta-cli list's time
+// as a process too.
 #pragma once
 
 #include "refresh_figures.h"
@@ -69,10 +70,10 @@ template <class Backend> int compositorRefresh(const char* program, int argc, ch
             form, [&] { before = backend->roundTrips(); },
             [&] { trips = backend->roundTrips() - before; });
         const std::vector<double> resizes = timeResizes(winsys::FindWindowA(nullptr, "bench 0"));
-        std::printf("%s %s round_trips %llu resize_median_ms %.2f unsettled %llu\n",
+        std::printf("%s %s round_trips %llu resize_median_ms %.2f unsettled %llu%s\n",
                     x11 ? "wayland+xwayland" : "wayland", refreshFigures(count, refreshes).c_str(),
                     static_cast<unsigned long long>(trips), median(resizes),
-                    static_cast<unsigned long long>(backend->unsettled()));
+                    static_cast<unsigned long long>(backend->unsettled()), cliListFigure().c_str());
         std::fflush(stdout);
     }
     winsys::install(nullptr);

@@ -9,9 +9,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace bench {
 
@@ -68,6 +74,33 @@ inline std::vector<double> timeResizes(winsys::Handle target) {
         ms.push_back(millisecondsOf(std::chrono::steady_clock::now() - start));
     }
     return ms;
+}
+
+// With BENCH_CLI naming tolvarinsketta-cli: " cli_list_median_ms M", the median of 11 runs of
+// `tolvarinsketta-cli list` as a whole process (its output thrown away) on the same desktop;
+// empty without it, or when a run fails.
+inline std::string cliListFigure() {
+    const char* cli = std::getenv("BENCH_CLI");
+    if (!cli || !*cli) return {};
+    std::vector<double> ms;
+    for (int i = 0; i < 11; ++i) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        char* const args[] = {const_cast<char*>(cli), const_cast<char*>("list"), nullptr};
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid = 0;
+        int status = 1;
+        const bool ran = posix_spawn(&pid, cli, &actions, nullptr, args, environ) == 0 &&
+                         waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+                         WEXITSTATUS(status) == 0;
+        ms.push_back(millisecondsOf(std::chrono::steady_clock::now() - start));
+        posix_spawn_file_actions_destroy(&actions);
+        if (!ran) return {};
+    }
+    char figure[64];
+    std::snprintf(figure, sizeof figure, " cli_list_median_ms %.2f", median(ms));
+    return figure;
 }
 
 // "windows N listed N refresh_median_ms M refresh_min_ms M refresh_max_ms M": how every

@@ -48,10 +48,11 @@ int main(int argc, char** argv) {
             [&] { trips = backend->roundTrips() - before; });
         const std::vector<double> resizes =
             bench::timeResizes(winsys::FindWindowA(nullptr, "bench target"));
-        std::printf("%s round_trips %llu resize_median_ms %.2f unsettled %llu\n",
+        std::printf("%s round_trips %llu resize_median_ms %.2f unsettled %llu%s\n",
                     bench::refreshFigures(count, refreshes).c_str(),
                     static_cast<unsigned long long>(trips), bench::median(resizes),
-                    static_cast<unsigned long long>(backend->unsettled()));
+                    static_cast<unsigned long long>(backend->unsettled()),
+                    bench::cliListFigure().c_str());
         std::fflush(stdout);
     }
     desktop.clear();
