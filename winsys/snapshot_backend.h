@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -82,17 +83,26 @@ public:
         return 0;
     }
     bool frame(Handle window, Rect& out) final {
-        return read(window, [&](const Window& w) {
+        const auto take = [&](const Window& w) {
             out = w.frame;
             return true;
-        });
+        };
+        // A window moved while the enumeration runs is read afresh: its snapshot is the frame
+        // it had before.
+        const Held* held = snapshot_.current();
+        if (!held || !held->moved.count(window)) return read(window, take);
+        const Id* id = handles_.idOf(window);
+        Window w;
+        return id && fresh(*id, w) && take(w);
     }
     bool moveResize(Handle window, int x, int y, int width, int height, bool /*repaint*/) final {
         const Id* id = handles_.idOf(window);
         // As on X11, there are no empty or negative frames; a compositor keeps a frame at
         // least as large as its decoration or its client allows, and the backend's wait for
         // the frame then ends at its bound.
-        return id && place(*id, x, y, std::max(width, 1), std::max(height, 1));
+        if (!id) return false;
+        if (const Held* held = snapshot_.current()) held->moved.insert(window);
+        return place(*id, x, y, std::max(width, 1), std::max(height, 1));
     }
     bool raise(Handle window) final {
         const Id* id = handles_.idOf(window);
@@ -148,6 +158,7 @@ private:
     struct Held {
         std::vector<Window> windows;
         std::unordered_map<Handle, std::size_t> at; // a handle's window in windows
+        mutable std::unordered_set<Handle> moved;   // moved since the listing
     };
 
     // The running enumeration's windows, else a fresh listing in fresh; null when nothing
