@@ -15,13 +15,13 @@ namespace {
 constexpr char kDaemon[] = "org.freedesktop.DBus";
 constexpr char kDaemonPath[] = "/org/freedesktop/DBus";
 
-std::string say(const char* what, int r) {
-    return std::string(what) + ": " + std::strerror(-r);
-}
-
 const std::string kNoOwner;
 
 } // namespace
+
+std::string failed(const char* what, int r) {
+    return std::string(what) + ": " + std::strerror(-r);
+}
 
 std::uint64_t nowUs() {
     using namespace std::chrono;
@@ -71,12 +71,12 @@ std::unique_ptr<SessionBus> SessionBus::open(std::string* error) {
     };
     std::unique_ptr<SessionBus> s(new SessionBus);
     int r = sd_bus_open_user(&s->bus_);
-    if (r < 0) return fail(say("cannot connect to the session bus", r));
+    if (r < 0) return fail(failed("cannot connect to the session bus", r));
     // A bound for any call that is not given one of its own.
     sd_bus_set_method_call_timeout(s->bus_, 3'000'000);
     const char* unique = nullptr;
     r = sd_bus_get_unique_name(s->bus_, &unique);
-    if (r < 0 || !unique) return fail(say("the session bus gave no connection name", r));
+    if (r < 0 || !unique) return fail(failed("the session bus gave no connection name", r));
     s->unique_ = unique;
     return s;
 }
@@ -99,7 +99,7 @@ bool SessionBus::follow(const char* name, std::string* error) {
                                    &SessionBusCallbacks::ownerChanged, this);
     if (r < 0) {
         followed_.erase(it);
-        if (error) *error = say("cannot watch a name on the session bus", r);
+        if (error) *error = failed("cannot watch a name on the session bus", r);
         return false;
     }
     askOwner(name, 3'000'000);

@@ -34,6 +34,8 @@ private:
 
 // Microseconds on the clock deadlines are measured by.
 std::uint64_t nowUs();
+// "what: why" for an sd-bus call that failed with r (a negative errno).
+std::string failed(const char* what, int r);
 
 // The session bus, as one backend uses it. Nothing here blocks past the deadline it is given.
 class SessionBus {

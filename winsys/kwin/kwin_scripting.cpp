@@ -22,10 +22,6 @@ namespace {
 constexpr char kObject[] = "/org/tolvarinsketta/KWin";
 constexpr char kInterface[] = "org.tolvarinsketta.KWin";
 
-std::string say(const char* what, int r) {
-    return std::string(what) + ": " + std::strerror(-r);
-}
-
 bool writeAll(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
@@ -139,7 +135,7 @@ std::unique_ptr<Scripting> Scripting::open(std::string* error) {
     if (s->gone()) return fail("KWin does not answer on the session bus (no org.kde.KWin)");
     const int r =
         sd_bus_add_object(s->bus_->raw(), &s->object_, kObject, &BusCallbacks::answer, s.get());
-    if (r < 0) return fail(say("cannot register the answer object", r));
+    if (r < 0) return fail(dbus::failed("cannot register the answer object", r));
     s->openTrips_ = s->bus_->roundTrips();
     return s;
 }
