@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // contract_tests.cpp: what the nine operations do on every window system, checked on real
 // windows that the linked backend fixture makes.
-#include "contract.h"
+#include "desktop_test.h"
 #include "tests/support/winsys_probe.h"
 
 #include "winsys/winsys.h"
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+using contract::desktop;
 using contract::Difference;
 using contract::WindowWanted;
 using testsupport::classOf;
@@ -23,11 +24,6 @@ using winsys::Handle;
 using winsys::Rect;
 
 namespace {
-
-contract::ContractDesktop& desktop() {
-    static const auto made = makeContractDesktop();
-    return *made;
-}
 
 std::string show(const Rect& r) {
     std::ostringstream s;
@@ -55,40 +51,11 @@ bool listed(Handle w) {
     return std::find(all.begin(), all.end(), w) != all.end();
 }
 
-class Contract : public ::testing::Test {
+class Contract : public contract::DesktopTest {
 protected:
-    static void SetUpTestSuite() {
-        static const bool installed = [] {
-            winsys::install(desktop().install());
-            return true;
-        }();
-        (void)installed;
-    }
-
-    void TearDown() override {
-        for (Handle w : alive_)
-            desktop().destroy(w);
-        alive_.clear();
-    }
-
     Handle make(const std::string& title, const Rect& frame = frameAt(120, 100, 400, 300),
                 const std::string& className = "ContractTest") {
-        const Handle w = desktop().make({title, className, frame});
-        EXPECT_NE(w, 0u) << "the fixture made no window";
-        alive_.push_back(w);
-        return w;
-    }
-    void destroy(Handle w) {
-        desktop().destroy(w);
-        std::erase(alive_, w);
-    }
-
-    // The windows this check made, in enumeration order.
-    std::vector<Handle> mineInOrder() const {
-        std::vector<Handle> out;
-        for (Handle w : enumerated())
-            if (std::find(alive_.begin(), alive_.end(), w) != alive_.end()) out.push_back(w);
-        return out;
+        return DesktopTest::make(title, frame, className);
     }
 
     // The frame after a change, as the desktop itself has it where the fixture can tell.
@@ -101,8 +68,6 @@ protected:
             EXPECT_EQ(*byHand, expected) << what << ": the desktop has " << show(*byHand);
         }
     }
-
-    std::vector<Handle> alive_;
 };
 
 #define SKIP_WHERE_IT_DIFFERS(difference)                                                          \

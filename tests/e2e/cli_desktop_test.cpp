@@ -6,7 +6,7 @@
 // Linked with one contract fixture; the test installs the fixture's backend in-process to
 // read the form's rows and each window's id, and runs the program as another process, which
 // chooses its backend as the program does (TOLVARINSKETTA_BACKEND, set by CTest).
-#include "tests/contract/contract.h"
+#include "tests/contract/desktop_test.h"
 #include "tests/support/headless_form.h"
 #include "tests/support/winsys_probe.h"
 #include "text/utf8.h"
@@ -29,6 +29,7 @@ extern char** environ;
 
 namespace {
 
+using contract::desktop;
 using winsys::Handle;
 using winsys::Rect;
 
@@ -86,11 +87,6 @@ Result runCli(const std::vector<std::string>& args) {
     return r;
 }
 
-contract::ContractDesktop& desktop() {
-    static const auto made = makeContractDesktop();
-    return *made;
-}
-
 Rect frameAt(int x, int y, int width, int height) {
     return {x, y, x + width, y + height};
 }
@@ -100,29 +96,10 @@ std::string frameText(const Rect& r) {
            std::to_string(r.Left) + "+" + std::to_string(r.Top);
 }
 
-class CliDesktop : public ::testing::Test {
+class CliDesktop : public contract::DesktopTest {
 protected:
-    static void SetUpTestSuite() {
-        static const bool installed = [] {
-            winsys::install(desktop().install());
-            return true;
-        }();
-        (void)installed;
-    }
-    void TearDown() override {
-        for (Handle w : alive_)
-            desktop().destroy(w);
-        alive_.clear();
-    }
     Handle make(const std::string& title, const Rect& frame) {
-        const Handle w = desktop().make({title, "CliTest", frame});
-        EXPECT_NE(w, 0u);
-        alive_.push_back(w);
-        return w;
-    }
-    void destroy(Handle w) {
-        desktop().destroy(w);
-        std::erase(alive_, w);
+        return DesktopTest::make(title, frame, "CliTest");
     }
     // The frame as the desktop has it: by its own means where the fixture can, else through
     // the backend in this process.
@@ -132,20 +109,11 @@ protected:
         winsys::GetWindowRect(w, &r);
         return r;
     }
-    // The windows this test made, top first, as this process's backend lists them.
-    std::vector<Handle> mineInOrder() const {
-        std::vector<Handle> out;
-        for (Handle w : testsupport::enumerated())
-            if (std::find(alive_.begin(), alive_.end(), w) != alive_.end()) out.push_back(w);
-        return out;
-    }
     nlohmann::json list() {
         const Result r = runCli({"list", "--json"});
         EXPECT_EQ(r.status, 0) << r.err;
         return nlohmann::json::parse(r.out);
     }
-
-    std::vector<Handle> alive_;
 };
 
 TEST_F(CliDesktop, ListEqualsTheFormsRowsWithFramesAndIds) {
