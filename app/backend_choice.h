@@ -2,6 +2,7 @@
 // backend_choice.h: picks the window-system backend the session offers, once, at start-up.
 #pragma once
 
+#include "winsys/registry.h"
 #include "winsys/winsys.h"
 
 #include <functional>
@@ -16,22 +17,22 @@ enum class SessionNotice {
     // enabled, or the shell too old for it): the X11 backend reaches XWayland windows only.
     gnomeExtensionMissing,
     // Any other Wayland session without an interface the utility knows (Hyprland, niri,
-    // COSMIC, labwc, Wayfire, ...): XWayland windows only.
+    // COSMIC, labwc, ...): XWayland windows only.
     xwaylandOnly,
 };
 
-// A backend that was tried and did not open, and why (a sentence from the backend).
+// A backend that was tried and did not open, and why.
 struct FailedBackend {
     std::string name;
-    std::string reason;
+    winsys::Reason why;
 };
 
 struct BackendChoice {
-    std::string name; // "kwin", "gnome", "sway", "i3" or "x11"
+    std::string name; // the registry's name of the backend chosen
     // Qt's platform plugins for the utility's window, in order, unless the user names one.
     const char* qtPlatform = "xcb";
     std::unique_ptr<winsys::Backend> backend; // null when none could be opened
-    std::string error;                        // why, when backend is null: every reason below
+    std::string error; // why, in English, when backend is null: every reason below
     // Every backend tried before the one chosen (all of them when none opened), in order.
     std::vector<FailedBackend> failed;
     // TOLVARINSKETTA_BACKEND, when it named the backend to use.
@@ -39,17 +40,20 @@ struct BackendChoice {
     SessionNotice notice = SessionNotice::none;
 };
 
-// What the choice looks at: the environment, and a way to open a backend by its name.
+// What the choice looks at: the environment, and a way to open a registry row's backend.
 struct Session {
-    std::function<const char*(const char* variable)> env; // null when unset
-    std::function<std::unique_ptr<winsys::Backend>(const std::string& name, std::string* error)>
+    winsys::Env env;
+    std::function<std::unique_ptr<winsys::Backend>(const winsys::BackendRow& row,
+                                                   winsys::Reason* why)>
         open;
 };
 // This process's environment and the real backends.
 Session thisSession();
 
-// TOLVARINSKETTA_BACKEND=x11|kwin|gnome|sway|i3 when set; else sway's when SWAYSOCK is set,
-// in a Wayland session KWin's when KWin answers on the session bus (as it does in KDE
-// Plasma), GNOME's when the utility's GNOME Shell extension answers there, i3's when i3
-// manages the X display; X11 otherwise.
+// TOLVARINSKETTA_BACKEND, when set, names the registry's row to use; else the first row, in the
+// registry's order, whose session this may be and that opens (winsys/registry.cpp).
 BackendChoice chooseBackend(const Session& session = thisSession());
+
+// The Wayland desktops whose every window a backend reaches, in the registry's order, joined
+// by separator and the last by lastJoin: "sway, KDE Plasma and GNOME".
+std::string waylandDesktops(const char* separator, const char* lastJoin);

@@ -2,6 +2,7 @@
 // cli.cpp: the command line's argument parsing, its three commands and their output.
 #include "cli.h"
 
+#include "app/reason_texts.h"
 #include "text/utf8.h"
 #include "ui/list_rule.h"
 #include "ui/sizetext.h"
@@ -134,7 +135,11 @@ int execute(const Command& c, std::ostream& out, std::ostream& err) {
     if (c.kind == Command::Kind::List) {
         std::vector<Row> rows;
         if (!listRows(rows)) {
-            err << kProgram << ": the window system did not list its windows\n";
+            err << kProgram << ": the window system did not list its windows";
+            if (winsys::Backend* b = winsys::installed())
+                if (const std::string why = reasonConsole(b->failure()); !why.empty())
+                    err << ": " << why;
+            err << '\n';
             return kFailed;
         }
         if (c.json) {
@@ -190,7 +195,7 @@ int execute(const Command& c, std::ostream& out, std::ostream& err) {
 
 } // namespace
 
-std::string usage() {
+std::string usage(std::string_view backends) {
     return "Usage:\n"
            "  tolvarinsketta-cli list [--json]\n"
            "  tolvarinsketta-cli resize [--raise] (TITLE | --id ID) WIDTH HEIGHT\n"
@@ -206,24 +211,26 @@ std::string usage() {
            "          that dimension; prints the frame read back\n"
            "raise     puts the window on top\n"
            "\n"
-           "Exit status: 0 done; 1 no such window, not applied, or no window system; 2 usage.\n"
-           "TOLVARINSKETTA_BACKEND=x11|kwin|gnome|sway|i3 chooses the window system.\n";
+           "Exit status: 0 done; 1 no such window, not applied, or no window system; 2 usage.\n" +
+           (backends.empty() ? std::string()
+                             : "TOLVARINSKETTA_BACKEND=" + std::string(backends) +
+                                   " chooses the window system.\n");
 }
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-        const Connect& connect) {
+        const Connect& connect, std::string_view backends) {
     Command c;
     try {
         c = parse(args);
     } catch (const UsageError& e) {
-        err << kProgram << ": " << e.message << "\n\n" << usage();
+        err << kProgram << ": " << e.message << "\n\n" << usage(backends);
         return kUsage;
     } catch (const ConversionError& e) {
         err << kProgram << ": " << e.message() << '\n';
         return kUsage;
     }
     if (c.kind == Command::Kind::Help) {
-        out << usage();
+        out << usage(backends);
         return kDone;
     }
     if (c.kind == Command::Kind::Version) {

@@ -25,8 +25,10 @@ using Connect = std::function<std::unique_ptr<winsys::Backend>(std::string& erro
 // Runs one command line (the arguments after the program's name) and returns its exit status.
 // Results go to out, messages to err. The window system is opened only once the arguments
 // are known to be good, and the backend is installed for the operations.
+// backends: the values of TOLVARINSKETTA_BACKEND, "|" between them, for the usage text (none
+// where the platform has one window system).
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-        const Connect& connect);
+        const Connect& connect, std::string_view backends = {});
 
 // One row of the list: a window the form's list shows, with what scripts need of it.
 struct Row {
@@ -46,6 +48,6 @@ std::string escapedTitle(std::string_view bytes);
 // The rows as one JSON array, valid UTF-8 throughout, each object's keys in the order documented.
 std::string rowsJson(const std::vector<Row>& rows);
 
-std::string usage();
+std::string usage(std::string_view backends = {});
 
 } // namespace cli

@@ -2,6 +2,7 @@
 // notice_texts.cpp: the start-up notices' words.
 #include "notice_texts.h"
 
+#include "app/reason_texts.h"
 #include "winsys/gnome/shell_bus.h"
 
 NoticeText sessionNoticeText(SessionNotice notice) {
@@ -22,13 +23,15 @@ NoticeText sessionNoticeText(SessionNotice notice) {
         break;
     }
     case SessionNotice::xwaylandOnly:
-        t.console = "this Wayland session offers no window interface the utility knows (KWin's, "
-                    "sway's or its GNOME Shell extension's), so only X11 programs' windows, "
-                    "through XWayland, are listed and resized.";
+        t.console = "this Wayland session offers no window interface the utility knows (it has "
+                    "one for " +
+                    waylandDesktops(", ", " and ") +
+                    "), so only X11 programs' windows, through XWayland, are listed and resized.";
         t.box = "この Wayland デスクトップには、ほかのプログラムのウィンドウを一覧にしたり大きさ"
                 "を変えたりするための、このユーティリティが使えるしくみがありません。そのため、"
                 "XWayland で動いている X11 のプログラムのウィンドウだけが一覧に表示されます。\n"
-                "（すべてのウィンドウを扱えるのは KDE Plasma、GNOME（拡張機能）、sway です）";
+                "（すべてのウィンドウを扱えるのは " +
+                waylandDesktops("、", "、") + " です）";
         break;
     }
     return t;
@@ -39,7 +42,8 @@ NoticeText startFailureText(const BackendChoice& choice) {
     t.console = choice.error;
     if (!choice.wanted.empty() && choice.failed.empty())
         t.box = "環境変数 TOLVARINSKETTA_BACKEND の値「" + choice.wanted +
-                "」はどのウィンドウシステムも指していません。";
+                "」はどのウィンドウシステムも指していません（使える値：" +
+                winsys::backendNames("、") + "）。";
     else if (!choice.wanted.empty())
         t.box = "環境変数 TOLVARINSKETTA_BACKEND で指定された「" + choice.wanted +
                 "」に接続できませんでした。";
@@ -49,9 +53,7 @@ NoticeText startFailureText(const BackendChoice& choice) {
     if (!choice.failed.empty()) {
         t.box += "\n\n試したもの：";
         for (const FailedBackend& f : choice.failed)
-            t.box += "\n・" + f.name + "：" + f.reason;
-    } else {
-        t.box += "\n\n" + choice.error;
+            t.box += "\n・" + f.name + "：" + reasonText(f.why);
     }
     return t;
 }

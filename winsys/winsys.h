@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// winsys.h: the nine window operations the utility uses, over one process-wide backend.
+// winsys.h: the eleven window operations the utility uses, over one process-wide backend.
 #pragma once
+
+#include "winsys/reason.h"
 
 #include <cstdint>
 #include <memory>
@@ -48,9 +50,9 @@ public:
     // Puts the window on top of the stacking order.
     virtual bool raise(Handle window) = 0;
 
-    // After an enumeration that listed nothing: why, in the words of the form's language
-    // (Japanese), for the user; empty when the backend has no words for it.
-    virtual std::string failure() { return {}; }
+    // After an enumeration that listed nothing: why, as a code and its English detail (the
+    // program words it for the user); Code::none when the backend cannot tell.
+    virtual Reason failure() { return {}; }
     // The backend's own connection to the display server the program's window is drawn on
     // (its socket), for start-up to tell whether that server went away; -1 for none.
     virtual int displayConnection() const { return -1; }

@@ -557,8 +557,8 @@ TEST(GnomeReturns, TheExtensionOffAndOnAgainUnderARunningBackend) {
             [&] { return probe.ownerOf(winsys::gnome::kBusName).empty(); }));
         EXPECT_FALSE(winsys::EnumWindows([](Handle, std::intptr_t) { return 1; }, 0))
             << "a refresh while the extension is off fails, and says so";
-        EXPECT_NE(backend.failure().find("拡張機能が動いていません"), std::string::npos)
-            << backend.failure();
+        EXPECT_EQ(backend.failure().code, winsys::Reason::Code::extensionAbsent)
+            << backend.failure().detail;
 
         {
             // A program that takes the free name is neither asked nor believed.
@@ -570,14 +570,14 @@ TEST(GnomeReturns, TheExtensionOffAndOnAgainUnderARunningBackend) {
             gnometest::Probe::waitFor([&] {
                 listed = testsupport::listedTitles();
                 return !listed.empty() ||
-                       backend.failure().find("別のプログラム") != std::string::npos;
+                       backend.failure().code == winsys::Reason::Code::extensionSquatted;
             });
             EXPECT_TRUE(listed.empty()) << listed.front();
             EXPECT_FALSE(winsys::MoveWindow(backend.handleFor(std::stoull(native.id)), 0, 40, 200,
                                             100, true));
             EXPECT_EQ(squatter.asked(), 0);
-            EXPECT_NE(backend.failure().find("別のプログラム"), std::string::npos)
-                << backend.failure();
+            EXPECT_EQ(backend.failure().code, winsys::Reason::Code::extensionSquatted)
+                << backend.failure().detail;
         }
 
         ASSERT_TRUE(probe.setExtensionEnabled(winsys::gnome::kExtensionUuid, true));

@@ -11,7 +11,7 @@
 namespace ui_test {
 namespace {
 
-constexpr char kReason[] = "KWin との接続が切れました";
+const winsys::Reason kReason{winsys::Reason::Code::peerLost, "KWin", "KWin has left the bus"};
 
 // The simulated desktop behind the notice, as start-up puts the chosen backend.
 class NoticeTest : public FormTest {
@@ -63,7 +63,7 @@ TEST_F(NoticeTest, SaysWhatFailedAndWhyInTheFormsLanguage) {
     sim->listable = true;
     ui->click(f.auffrischen);
     sim->listable = false;
-    sim->whyNot.clear();
+    sim->whyNot = {};
     box = ui->catchBox([&] { ui->click(f.auffrischen); });
     ASSERT_TRUE(box.shown);
     EXPECT_EQ(box.text, "ウィンドウの一覧を取得できませんでした\n"

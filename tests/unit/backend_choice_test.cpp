@@ -26,11 +26,12 @@ struct FakeSession {
             const auto it = env.find(name);
             return it == env.end() ? nullptr : it->second.c_str();
         };
-        s.open = [this](const std::string& name,
-                        std::string* error) -> std::unique_ptr<winsys::Backend> {
-            asked.push_back(name);
-            if (opens.count(name)) return std::make_unique<winsys::sim::SimDesktop>();
-            *error = name + " is not here";
+        s.open = [this](const winsys::BackendRow& row,
+                        winsys::Reason* why) -> std::unique_ptr<winsys::Backend> {
+            asked.push_back(row.name);
+            if (opens.count(row.name)) return std::make_unique<winsys::sim::SimDesktop>();
+            *why = {winsys::Reason::Code::notOpened, row.peer,
+                    row.name + std::string(" is not here")};
             return nullptr;
         };
         return s;
@@ -128,9 +129,9 @@ TEST(BackendChoice, TakesTheFirstThatOpensKeepsEveryReasonAndPicksTheNotice) {
         EXPECT_EQ(namesOf(choice.failed), c.failed);
         EXPECT_EQ(choice.notice, c.notice);
         for (const auto& f : choice.failed) {
-            EXPECT_FALSE(f.reason.empty()) << f.name;
+            EXPECT_FALSE(f.why.detail.empty()) << f.name;
             if (!choice.backend) {
-                EXPECT_NE(choice.error.find(f.reason), std::string::npos);
+                EXPECT_NE(choice.error.find(f.why.detail), std::string::npos);
             }
         }
     }
@@ -141,8 +142,11 @@ TEST(BackendChoice, ABackendThatNeedsADisplayIsNotOpenedWithoutOne) {
     const BackendChoice choice = chooseBackend(fake.session());
     EXPECT_EQ(fake.asked, (std::vector<std::string>{"kwin", "gnome"}));
     ASSERT_EQ(namesOf(choice.failed), (std::vector<std::string>{"kwin", "gnome", "i3", "x11"}));
-    EXPECT_NE(choice.failed[2].reason.find("i3 manages X displays only"), std::string::npos);
-    EXPECT_NE(choice.failed[3].reason.find("works with X11 windows only"), std::string::npos);
+    for (std::size_t i : {2, 3})
+        EXPECT_EQ(choice.failed[i].why.code, winsys::Reason::Code::noDisplay);
+    EXPECT_NE(choice.failed[2].why.detail.find("i3 manages X displays only"), std::string::npos);
+    EXPECT_NE(choice.failed[3].why.detail.find("works with X11 windows only"), std::string::npos);
+    EXPECT_NE(choice.failed[3].why.detail.find("sway, KDE Plasma and GNOME"), std::string::npos);
 }
 
 TEST(BackendChoice, AnUnknownNameIsRefusedWithTheKnownOnes) {
@@ -165,8 +169,12 @@ TEST(NoticeTexts, AFailedStartNamesEveryCandidateAndItsReason) {
     EXPECT_EQ(text.console, choice.error);
     EXPECT_NE(text.box.find("このデスクトップでウィンドウを扱う方法が見つかりませんでした"),
               std::string::npos);
-    for (const char* line : {"・kwin：kwin is not here", "・gnome：gnome is not here"})
+    // In the box's language alone: each backend and what did not answer.
+    for (const char* line :
+         {"・kwin：KWin に接続できませんでした", "・gnome：GNOME Shell に接続できませんでした",
+          "・x11：X ディスプレイがありません（環境変数 DISPLAY が設定されていません）"})
         EXPECT_NE(text.box.find(line), std::string::npos) << text.box;
+    EXPECT_EQ(text.box.find("is not here"), std::string::npos) << text.box;
     EXPECT_NE(choice.error.find("\n  kwin: kwin is not here"), std::string::npos) << choice.error;
 
     // One reason alone is said as it is, as before.

@@ -5,6 +5,7 @@
 #include "app/cli.h"
 #include "tests/support/headless_form.h"
 #include "text/utf8.h"
+#include "winsys/forwarding_backend.h"
 #include "winsys/sim/sim_desktop.h"
 
 #include <gtest/gtest.h>
@@ -22,22 +23,9 @@ using winsys::sim::SimDesktop;
 using winsys::sim::SimWindow;
 
 // Hands every call to a desktop the test keeps, so the desktop outlives each run.
-class Borrowed : public winsys::Backend {
+class Borrowed : public winsys::ForwardingBackend {
 public:
-    explicit Borrowed(SimDesktop& d) : d_(d) {}
-    bool enumerate(winsys::EnumCallback v, std::intptr_t p) override { return d_.enumerate(v, p); }
-    bool title(Handle w, std::string& out) override { return d_.title(w, out); }
-    bool className(Handle w, std::string& out) override { return d_.className(w, out); }
-    bool iconic(Handle w) override { return d_.iconic(w); }
-    bool visible(Handle w) override { return d_.visible(w); }
-    Handle find(const char* c, const std::string& t) override { return d_.find(c, t); }
-    bool frame(Handle w, Rect& out) override { return d_.frame(w, out); }
-    bool moveResize(Handle w, int x, int y, int width, int height, bool r) override {
-        return d_.moveResize(w, x, y, width, height, r);
-    }
-    bool raise(Handle w) override { return d_.raise(w); }
-    std::string windowId(Handle w) override { return d_.windowId(w); }
-    Handle windowById(const std::string& id) override { return d_.windowById(id); }
+    explicit Borrowed(SimDesktop& d) : ForwardingBackend(d), d_(d) {}
 
 protected:
     SimDesktop& d_;

@@ -83,20 +83,23 @@ bool GnomeBackend::place(const std::uint64_t& id, int x, int y, int width, int h
     return true;
 }
 
-std::string GnomeBackend::failure() {
+Reason GnomeBackend::failure() {
     switch (bus_->reach()) {
     case ShellBus::Reach::shellGone:
-        return "GNOME Shell との接続が切れました";
+        return {Reason::Code::peerLost, "GNOME Shell", "GNOME Shell has left the session bus"};
     case ShellBus::Reach::absent:
-        return "GNOME Shell の拡張機能が動いていません（無効にされたか、画面がロックされていま"
-               "す）";
+        return {Reason::Code::extensionAbsent, "GNOME Shell",
+                std::string("the GNOME Shell extension ") + kExtensionUuid +
+                    " does not answer (disabled, or the screen is locked)"};
     case ShellBus::Reach::squatted:
-        return "GNOME Shell の拡張機能の名前を別のプログラムが使っているため、問い合わせませんで"
-               "した";
+        return {Reason::Code::extensionSquatted, "GNOME Shell",
+                std::string("another program than GNOME Shell owns the extension's name ") +
+                    kBusName + ", so it was not asked"};
     case ShellBus::Reach::answering:
         break;
     }
-    return "GNOME Shell の拡張機能がウィンドウの一覧を返しませんでした";
+    return {Reason::Code::extensionUnlisted, "GNOME Shell",
+            "the GNOME Shell extension gave no list of windows"};
 }
 
 bool GnomeBackend::bringToTop(const std::uint64_t& id) {

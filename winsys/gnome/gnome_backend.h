@@ -35,7 +35,7 @@ public:
     static std::unique_ptr<GnomeBackend> open(std::string* error,
                                               const Identity& own = kOwnIdentity);
 
-    std::string failure() override;
+    Reason failure() override;
 
     // How long a call may take to answer, and how long a resize may take to be carried out
     // by the client (milliseconds).

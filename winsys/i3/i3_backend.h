@@ -50,7 +50,7 @@ public:
     bool moveResize(Handle window, int x, int y, int width, int height, bool repaint) override;
     bool raise(Handle window) override;
     // The list is the X11 backend's, and so are its failures and its connection.
-    std::string failure() override { return x11_->failure(); }
+    Reason failure() override { return x11_->failure(); }
     int displayConnection() const override { return x11_->displayConnection(); }
     std::string windowId(Handle window) override;
     Handle windowById(const std::string& id) override;

@@ -220,10 +220,10 @@ bool KWinBackend::bringToTop(const std::string& id) {
     return found;
 }
 
-std::string KWinBackend::failure() {
-    return gone() ? "KWin との接続が切れました"
-                  : "KWin がウィンドウの一覧を返しませんでした（スクリプトが拒否されたか、応答が"
-                    "ありません）";
+Reason KWinBackend::failure() {
+    if (gone()) return {Reason::Code::peerLost, "KWin", "KWin has left the session bus"};
+    return {Reason::Code::scriptUnanswered, "KWin",
+            "KWin did not answer the listing script (it was refused or no answer came)"};
 }
 
 } // namespace winsys::kwin

@@ -37,7 +37,7 @@ public:
     static std::unique_ptr<KWinBackend> open(std::string* error,
                                              const Identity& own = kOwnIdentity);
 
-    std::string failure() override;
+    Reason failure() override;
 
     // How long a script may take to answer, and how long a resize may take to be carried
     // out by the client (milliseconds).

@@ -38,7 +38,7 @@ public:
     // While false, every enumeration fails, as a window system's that cannot list does,
     // and failure() answers whyNot.
     bool listable = true;
-    std::string whyNot;
+    Reason whyNot;
 
     // Counts of the changing operations, for tests that check nothing moved.
     int moveCount = 0;
@@ -53,7 +53,7 @@ public:
     bool frame(Handle window, Rect& out) override;
     bool moveResize(Handle window, int x, int y, int width, int height, bool repaint) override;
     bool raise(Handle window) override;
-    std::string failure() override { return listable ? std::string() : whyNot; }
+    Reason failure() override { return listable ? Reason() : whyNot; }
     std::string windowId(Handle window) override;
     Handle windowById(const std::string& id) override;
 

@@ -300,8 +300,9 @@ bool SwayBackend::bringToTop(const std::int64_t& conId) {
     return true;
 }
 
-std::string SwayBackend::failure() {
-    return broken_ ? "sway との接続が切れました" : std::string();
+Reason SwayBackend::failure() {
+    if (!broken_) return {};
+    return {Reason::Code::peerLost, "sway", "sway's IPC socket no longer answers"};
 }
 
 } // namespace winsys::sway

@@ -47,7 +47,7 @@ public:
     static std::unique_ptr<SwayBackend> openAt(const std::string& path, std::string* error,
                                                const Identity& own = kOwnIdentity);
 
-    std::string failure() override;
+    Reason failure() override;
 
     // The handle standing for a con_id (made on first sight; stable while the backend
     // lives), and back; 0 for none.

@@ -64,8 +64,9 @@ int X11Backend::displayConnection() const {
     return xcb_get_file_descriptor(c_);
 }
 
-std::string X11Backend::failure() {
-    return broken() ? "X サーバーとの接続が切れました" : std::string();
+Reason X11Backend::failure() {
+    if (!broken()) return {};
+    return {Reason::Code::displayLost, "X", "the connection to the X server was lost"};
 }
 
 bool X11Backend::internAtoms() {

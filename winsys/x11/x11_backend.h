@@ -37,7 +37,7 @@ public:
     bool frame(Handle window, Rect& out) override;
     bool moveResize(Handle window, int x, int y, int width, int height, bool repaint) override;
     bool raise(Handle window) override;
-    std::string failure() override;
+    Reason failure() override;
     // The connection's socket, for a caller that must watch the server without a request.
     int displayConnection() const override;
     std::string windowId(Handle window) override;

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+// reason_texts.cpp: the sentences of each reason's code.
+#include "reason_texts.h"
+
+using Code = winsys::Reason::Code;
+
+std::string reasonText(const winsys::Reason& r) {
+    // A peer's name is its own in either language; the program names it when a backend did not.
+    const std::string peer = r.peer.empty() ? std::string("ウィンドウシステム") : r.peer;
+    switch (r.code) {
+    case Code::none:
+        return {};
+    case Code::noDisplay:
+        return "X ディスプレイがありません（環境変数 DISPLAY が設定されていません）";
+    case Code::notOpened:
+        return peer + " に接続できませんでした";
+    case Code::displayLost:
+        return "X サーバーとの接続が切れました";
+    case Code::peerLost:
+        return peer + " との接続が切れました";
+    case Code::scriptUnanswered:
+        return peer + " がウィンドウの一覧を返しませんでした（スクリプトが拒否されたか、応答が"
+                      "ありません）";
+    case Code::extensionAbsent:
+        return "GNOME Shell の拡張機能が動いていません（無効にされたか、画面がロックされていま"
+               "す）";
+    case Code::extensionSquatted:
+        return "GNOME Shell の拡張機能の名前を別のプログラムが使っているため、問い合わせませんで"
+               "した";
+    case Code::extensionUnlisted:
+        return "GNOME Shell の拡張機能がウィンドウの一覧を返しませんでした";
+    }
+    return {};
+}
+
+std::string reasonConsole(const winsys::Reason& r) {
+    if (r.code == Code::none) return {};
+    if (!r.detail.empty()) return r.detail;
+    const std::string peer = r.peer.empty() ? std::string("the window system") : r.peer;
+    switch (r.code) {
+    case Code::none:
+        break;
+    case Code::noDisplay:
+        return "no X display (DISPLAY is not set)";
+    case Code::notOpened:
+        return peer + " could not be reached";
+    case Code::displayLost:
+        return "the connection to the X server was lost";
+    case Code::peerLost:
+        return "the connection to " + peer + " was lost";
+    case Code::scriptUnanswered:
+        return peer + " did not answer the listing script";
+    case Code::extensionAbsent:
+        return "the GNOME Shell extension does not answer";
+    case Code::extensionSquatted:
+        return "another program owns the GNOME Shell extension's name";
+    case Code::extensionUnlisted:
+        return "the GNOME Shell extension gave no list of windows";
+    }
+    return {};
+}

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+// reason.h: why the window system did not do what was asked, as a code and its detail; the
+// sentences a person reads are the program's own (app/), in the form's and the console's words.
+#pragma once
+
+#include <string>
+
+namespace winsys {
+
+struct Reason {
+    enum class Code {
+        none,
+        // Opening a backend: an X display is needed and DISPLAY is not set.
+        noDisplay,
+        // Opening a backend: what it needs does not answer here or cannot be used (detail).
+        notOpened,
+        // An enumeration that listed nothing: the X server's connection broke.
+        displayLost,
+        // An enumeration that listed nothing: the compositor or shell (peer) went away.
+        peerLost,
+        // KWin: the listing script was refused or not answered.
+        scriptUnanswered,
+        // GNOME: the utility's extension does not answer (disabled, or the screen is locked).
+        extensionAbsent,
+        // GNOME: another program than GNOME Shell owns the extension's bus name.
+        extensionSquatted,
+        // GNOME: the extension answered, but with no list of windows.
+        extensionUnlisted,
+    };
+    Code code = Code::none;
+    // Who was asked, by its own name ("sway", "KWin", "GNOME Shell"), for the words around it.
+    std::string peer;
+    // English, for the command line and standard error: what was tried and what answered.
+    std::string detail;
+
+    explicit operator bool() const { return code != Code::none; }
+};
+
+} // namespace winsys
