@@ -16,7 +16,8 @@ const BackendRow kRow = {
     .inSession = onWayland,
     .open = [](Reason* why) -> std::unique_ptr<Backend> {
         std::string error;
-        return opened(GnomeBackend::open(&error, kOwnIdentity), "GNOME Shell", error, why);
+        auto backend = GnomeBackend::open(&error, kOwnIdentity);
+        return opened(std::move(backend), "GNOME Shell", error, why);
     },
     .qtPlatform = "wayland;xcb",
     .needsDisplay = false,

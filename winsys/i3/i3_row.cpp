@@ -18,7 +18,8 @@ const BackendRow kRow = {
         },
     .open = [](Reason* why) -> std::unique_ptr<Backend> {
         std::string error;
-        return opened(I3Backend::open(&error), "i3", error, why);
+        auto backend = I3Backend::open(&error);
+        return opened(std::move(backend), "i3", error, why);
     },
     .qtPlatform = "xcb",
     .needsDisplay = true,

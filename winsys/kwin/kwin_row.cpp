@@ -16,7 +16,8 @@ const BackendRow kRow = {
     .inSession = onWayland,
     .open = [](Reason* why) -> std::unique_ptr<Backend> {
         std::string error;
-        return opened(KWinBackend::open(&error, kOwnIdentity), "KWin", error, why);
+        auto backend = KWinBackend::open(&error, kOwnIdentity);
+        return opened(std::move(backend), "KWin", error, why);
     },
     .qtPlatform = "wayland;xcb",
     .needsDisplay = false,

@@ -15,7 +15,8 @@ const BackendRow kRow = {
     .inSession = [](const Env& env) { return isSet(env, "SWAYSOCK"); },
     .open = [](Reason* why) -> std::unique_ptr<Backend> {
         std::string error;
-        return opened(SwayBackend::open(&error, kOwnIdentity), "sway", error, why);
+        auto backend = SwayBackend::open(&error, kOwnIdentity);
+        return opened(std::move(backend), "sway", error, why);
     },
     .qtPlatform = "wayland",
     .needsDisplay = false,

@@ -14,7 +14,8 @@ const BackendRow kRow = {
     .inSession = [](const Env&) { return true; },
     .open = [](Reason* why) -> std::unique_ptr<Backend> {
         std::string error;
-        return opened(X11Backend::open(nullptr, &error), "X", error, why);
+        auto backend = X11Backend::open(nullptr, &error);
+        return opened(std::move(backend), "X", error, why);
     },
     .qtPlatform = "xcb",
     .needsDisplay = true,
