@@ -2,7 +2,7 @@
 // i3_backend.cpp: finds a window's con in i3's tree and carries moves and raises out as commands.
 #include "i3_backend.h"
 
-#include "winsys/json/json_fields.h"
+#include "winsys/json/lenient_json.h"
 
 #include <algorithm>
 #include <climits>
@@ -55,13 +55,8 @@ std::string px(std::int64_t v) {
 bool parseTree(const std::string& json, std::vector<Con>& out) {
     out.clear();
     // i3 copies classes and instances into its JSON as the programs set them, which need not
-    // be UTF-8, and a JSON parser refuses such bytes. Nothing read here is text, and outside
-    // strings JSON is ASCII, so every other byte can stand in for them.
-    std::string ascii = json;
-    std::replace_if(
-        ascii.begin(), ascii.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; },
-        '?');
-    const auto root = field::parse(ascii);
+    // be UTF-8.
+    const auto root = field::parseLenient(json);
     if (!root || field::text(*root, "type") != "root") return false;
     if (!collect(*root, 0, out)) {
         out.clear();
