@@ -146,10 +146,24 @@ Handle I3Backend::find(const char* className, const std::string& title) {
     return x11_->find(className, title);
 }
 
+x11::Extents I3Backend::shadowsOf(Handle window, const Con& c) {
+    x11::Geometry g;
+    if (!x11_->geometry(window, g) || !g.shadows.any()) return {};
+    // Where i3 draws a border or a title bar around the window, that is what the user sees.
+    const bool bare = c.frame.Left == g.x - g.border && c.frame.Top == g.y - g.border &&
+                      c.frame.Right == g.x + g.width + g.border &&
+                      c.frame.Bottom == g.y + g.height + g.border;
+    return bare ? g.shadows : x11::Extents{};
+}
+
 bool I3Backend::frame(Handle window, Rect& out) {
     Con c;
     if (!conOf(window, c)) return x11_->frame(window, out);
-    out = c.frame;
+    const x11::Extents s = shadowsOf(window, c);
+    out = {farEdge(c.frame.Left, field::toInt32(s.left)),
+           farEdge(c.frame.Top, field::toInt32(s.top)),
+           farEdge(c.frame.Right, -field::toInt32(s.right)),
+           farEdge(c.frame.Bottom, -field::toInt32(s.bottom))};
     return true;
 }
 
