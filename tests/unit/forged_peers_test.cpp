@@ -239,18 +239,59 @@ TEST(GnomeSnapshot, MembersOfAnotherKindReadAsAbsentAndNumbersSaturate) {
     EXPECT_FALSE(winsys::gnome::parseSnapshot(R"({"windows":[]})")) << "no list";
 }
 
-TEST(X11Frame, ExtentsAnyClientCanSetSaturateTheOuterFrame) {
-    winsys::x11::Geometry g;
-    g.ok = true;
-    g.x = 32767;
-    g.y = -32768;
-    g.width = 65535;
-    g.height = 65535;
-    g.border = 65535;
-    g.left = g.top = 0xFFFFFFFF; // _NET_FRAME_EXTENTS is a client's to set, as large as it likes
-    g.right = g.bottom = 0xFFFFFFFF;
-    const Rect r = winsys::x11::outerOf(g);
-    EXPECT_EQ(r, (Rect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}));
+// Both extents properties are any client's to set, to whatever it likes.
+winsys::x11::Property cardinals(std::vector<std::uint32_t> values,
+                                xcb_atom_t type = XCB_ATOM_CARDINAL) {
+    winsys::x11::Property p;
+    p.present = true;
+    p.type = type;
+    p.format = 32;
+    p.bytes.assign(reinterpret_cast<const char*>(values.data()), values.size() * 4);
+    return p;
+}
+
+TEST(X11Frame, TheVisibleFrameBelievesOnlyExtentsAWindowCanHave) {
+    using winsys::x11::Property;
+    const Property none;
+    const Property decorations = cardinals({5, 5, 29, 5});
+    const Property gtk = cardinals({26, 26, 23, 29});
+    struct Case {
+        const char* what;
+        Property frame, shadows;
+        Rect visible; // of a 452x399 client window at (100, 200)
+    } cases[] = {
+        {"no extents: the window itself", none, none, {100, 200, 552, 599}},
+        {"decorations widen it", decorations, none, {95, 171, 557, 604}},
+        {"shadows inside it are left out", none, gtk, {126, 223, 526, 570}},
+        {"zero decorations do not hide the shadows",
+         cardinals({0, 0, 0, 0}),
+         gtk,
+         {126, 223, 526, 570}},
+        {"a manager's own frame is what shows", decorations, gtk, {95, 171, 557, 604}},
+        {"shadows as wide as the window", none, cardinals({226, 226, 0, 0}), {100, 200, 552, 599}},
+        {"shadows as high as the window", none, cardinals({0, 0, 399, 0}), {100, 200, 552, 599}},
+        {"shadows beyond the protocol",
+         none,
+         cardinals({0xFFFFFFFF, 0, 0, 0}),
+         {100, 200, 552, 599}},
+        {"decorations beyond the protocol",
+         cardinals({0xFFFFFFFF, 0xFFFFFFFF, 0, 0}),
+         gtk,
+         {126, 223, 526, 570}},
+        {"a frame too large for 16 bits", cardinals({0, 0, 65137, 0}), none, {100, 200, 552, 599}},
+        {"three values", none, cardinals({26, 26, 23}), {100, 200, 552, 599}},
+        {"not CARDINAL", none, cardinals({26, 26, 23, 29}, XCB_ATOM_STRING), {100, 200, 552, 599}},
+    };
+    for (const Case& c : cases) {
+        winsys::x11::Geometry g;
+        g.ok = true;
+        g.x = 100;
+        g.y = 200;
+        g.width = 452;
+        g.height = 399;
+        winsys::x11::believeExtents(g, c.frame, c.shadows);
+        EXPECT_EQ(winsys::x11::outerOf(g), c.visible) << c.what;
+    }
 }
 
 } // namespace

@@ -141,10 +141,24 @@ Handle I3Backend::find(const char* className, const std::string& title) {
     return x11_->find(className, title);
 }
 
+x11::Extents I3Backend::shadowsOf(Handle window, const Con& c) {
+    x11::Geometry g;
+    if (!x11_->geometry(window, g) || !g.shadows.any()) return {};
+    // Where i3 draws a border or a title bar around the window, that is what the user sees.
+    const bool bare = c.frame.Left == g.x - g.border && c.frame.Top == g.y - g.border &&
+                      c.frame.Right == g.x + g.width + g.border &&
+                      c.frame.Bottom == g.y + g.height + g.border;
+    return bare ? g.shadows : x11::Extents{};
+}
+
 bool I3Backend::frame(Handle window, Rect& out) {
     Con c;
     if (!conOf(window, c)) return x11_->frame(window, out);
-    out = c.frame;
+    const x11::Extents s = shadowsOf(window, c);
+    out = {farEdge(c.frame.Left, field::toInt32(s.left)),
+           farEdge(c.frame.Top, field::toInt32(s.top)),
+           farEdge(c.frame.Right, -field::toInt32(s.right)),
+           farEdge(c.frame.Bottom, -field::toInt32(s.bottom))};
     return true;
 }
 
@@ -153,12 +167,16 @@ bool I3Backend::moveResize(Handle window, int x, int y, int width, int height, b
     if (!conOf(window, c)) return x11_->moveResize(window, x, y, width, height, repaint);
     // A tiled window's size belongs to the layout, so it floats first; the size comes before
     // the position, as i3 may move a floating window it resizes. i3 runs the whole command
-    // and draws the result before it answers, so the frame is there when this returns. X11
-    // keeps positions in 16 bits and has no empty sizes.
-    const std::int64_t w = std::clamp<std::int64_t>(width, 1, INT16_MAX);
-    const std::int64_t h = std::clamp<std::int64_t>(height, 1, INT16_MAX);
-    const std::int64_t left = std::clamp<std::int64_t>(x, INT16_MIN, INT16_MAX);
-    const std::int64_t top = std::clamp<std::int64_t>(y, INT16_MIN, INT16_MAX);
+    // and draws the result before it answers, so the frame is there when this returns. The
+    // con holds the shadows a window draws around what the user sees. X11 keeps positions in
+    // 16 bits and has no empty sizes.
+    const x11::Extents s = shadowsOf(window, c);
+    const std::int64_t w =
+        std::clamp<std::int64_t>(width + s.left + s.right, s.left + s.right + 1, INT16_MAX);
+    const std::int64_t h =
+        std::clamp<std::int64_t>(height + s.top + s.bottom, s.top + s.bottom + 1, INT16_MAX);
+    const std::int64_t left = std::clamp<std::int64_t>(x - s.left, INT16_MIN, INT16_MAX);
+    const std::int64_t top = std::clamp<std::int64_t>(y - s.top, INT16_MIN, INT16_MAX);
     return command("[con_id=" + std::to_string(c.conId) + "] floating enable, resize set " + px(w) +
                    " " + px(h) + ", move position " + px(left) + " " + px(top));
 }
