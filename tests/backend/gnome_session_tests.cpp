@@ -619,18 +619,20 @@ TEST(GnomeReturns, TheExtensionOffAndOnAgainUnderARunningBackend) {
 // --- callers in a sandbox --------------------------------------------------------------------
 
 // A filtering bus proxy as a Flatpak app gets one, xdg-dbus-proxy with the given rules, listening
-// in the session's runtime directory. Marked as a Flatpak's, it runs as Flatpak runs it: in a
-// root of its own that holds /.flatpak-info (here a chroot, in a mount namespace of its own, of
-// the machine's own directories).
+// in the session's runtime directory, and run as the sandbox its app is in would run it: a
+// Flatpak's in a root of its own that holds /.flatpak-info (here a chroot, in a mount namespace
+// of its own, of the machine's own directories), a snap's in a snap.* cgroup. Both take root.
+enum class Sandbox { none, flatpak, snap };
+
 class SandboxBus {
 public:
-    SandboxBus(const std::vector<std::string>& rules, bool flatpak) {
+    SandboxBus(const std::vector<std::string>& rules, Sandbox sandbox) {
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
         const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
         if (!runtime || !bus) throw std::runtime_error("no session runtime directory or bus");
         socket_ = std::string(runtime) + "/sandbox-bus-" + std::to_string(++made_);
         std::vector<std::string> argv;
-        if (flatpak) {
+        if (sandbox == Sandbox::flatpak) {
             root_ = std::string(runtime) + "/sandbox-root-" + std::to_string(made_);
             std::filesystem::create_directory(root_);
             std::ofstream(root_ + "/.flatpak-info")
@@ -645,8 +647,8 @@ public:
                     "root=$1; shift\n"
                     "for d in /*; do\n"
                     "    if [ -L \"$d\" ]; then ln -s \"$(readlink \"$d\")\" \"$root$d\"\n"
-                    "    elif [ -d \"$d\" ]; then mkdir \"$root$d\" && mount --rbind \"$d\" "
-                    "\"$root$d\"\n"
+                    "    elif [ -d \"$d\" ]; then\n"
+                    "        mkdir \"$root$d\" && mount --rbind \"$d\" \"$root$d\"\n"
                     "    fi || exit 1\n"
                     "done\n"
                     "exec chroot \"$root\" \"$@\"",
@@ -664,35 +666,68 @@ public:
             execvp(args[0], args.data());
             _exit(127);
         }
-        if (pid_ < 0 || !testsupport::waitFor([&] {
-                return std::filesystem::exists(socket_) || waitpid(pid_, nullptr, WNOHANG) != 0;
-            }) ||
-            !std::filesystem::exists(socket_))
+        if (pid_ < 0) throw std::runtime_error("cannot start xdg-dbus-proxy");
+        if (sandbox == Sandbox::snap) enterSnapCgroup();
+        testsupport::waitFor([&] { return std::filesystem::exists(socket_) || ended(); });
+        if (!std::filesystem::exists(socket_)) {
+            cleanUp();
             throw std::runtime_error("xdg-dbus-proxy did not start");
-    }
-    ~SandboxBus() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
         }
-        std::error_code ignored;
-        std::filesystem::remove(socket_, ignored);
-        if (root_.empty()) return;
-        // The mounts were the namespace's and went with it; what is left here is the empty
-        // mount points, the links and the marker. remove() takes no directory that is not empty.
-        for (const auto& entry : std::filesystem::directory_iterator(root_, ignored))
-            std::filesystem::remove(entry.path(), ignored);
-        std::filesystem::remove(root_, ignored);
     }
+    ~SandboxBus() { cleanUp(); }
     SandboxBus(const SandboxBus&) = delete;
     SandboxBus& operator=(const SandboxBus&) = delete;
 
     std::string address() const { return "unix:path=" + socket_; }
 
 private:
+    bool ended() {
+        if (pid_ <= 0) return true;
+        if (waitpid(pid_, nullptr, WNOHANG) == 0) return false;
+        pid_ = -1;
+        return true;
+    }
+    // A snap's processes run in a cgroup named snap.NAME.APP...; made in the first hierarchy
+    // that takes one.
+    void enterSnapCgroup() {
+        for (const char* top :
+             {"/sys/fs/cgroup/systemd", "/sys/fs/cgroup/unified", "/sys/fs/cgroup"}) {
+            const std::string dir = std::string(top) + "/snap.tolvarinsketta-test.proxy-" +
+                                    std::to_string(getpid()) + "-" + std::to_string(made_);
+            if (!std::filesystem::create_directory(dir, ignored_)) continue;
+            if (std::ofstream(dir + "/cgroup.procs") << pid_ << std::flush) {
+                cgroup_ = dir;
+                return;
+            }
+            std::filesystem::remove(dir, ignored_);
+        }
+        cleanUp();
+        throw std::runtime_error("no cgroup hierarchy here takes a snap's cgroup");
+    }
+    void cleanUp() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        std::filesystem::remove(socket_, ignored_);
+        // A cgroup can go once its last process has been reaped.
+        if (!cgroup_.empty())
+            testsupport::waitFor([&] { return std::filesystem::remove(cgroup_, ignored_); });
+        cgroup_.clear();
+        if (root_.empty()) return;
+        // The mounts were the namespace's and went with it; what is left here is the empty
+        // mount points, the links and the marker. remove() takes no directory that is not empty.
+        for (const auto& entry : std::filesystem::directory_iterator(root_, ignored_))
+            std::filesystem::remove(entry.path(), ignored_);
+        std::filesystem::remove(root_, ignored_);
+        root_.clear();
+    }
+
     static inline int made_ = 0;
-    std::string socket_, root_;
+    std::string socket_, root_, cgroup_;
     pid_t pid_ = -1;
+    std::error_code ignored_;
 };
 
 // An app's calls on a sandbox's bus, through libdbus (Qt's D-Bus module) as most apps make
@@ -748,33 +783,36 @@ constexpr char kAccessDenied[] = "org.freedesktop.DBus.Error.AccessDenied";
 // An app given a proxy that may talk to one name the shell owns (sending notifications) reaches
 // the shell's connection with it, and so the extension's object: the extension refuses it every
 // call, as GNOME refuses it its own window interfaces. Either check keeps it out: the proxy lets
-// it ask for no name it was not granted, and a Flatpak's proxy runs where its process shows the
-// sandbox. A proxy that is neither (given the name, outside any sandbox) is answered, which shows
-// that the refusals come from those checks. Nothing of the window changes; the utility's own
-// programs, asking on the session bus, list and resize it.
+// it ask for no name it was not granted, and a Flatpak's proxy (or a snap's process) runs where
+// the process shows its sandbox. A proxy that is neither (given the name, outside any sandbox)
+// is answered, which shows that the refusals come from those checks. Nothing of the window
+// changes; the utility's own programs, asking on the session bus, list and resize it.
 TEST(GnomeSandbox, ACallerInASandboxIsRefusedEveryCall) {
     Windows windows;
     const auto made = windows.make(false, "seen from a sandbox", frameAt(200, 150, 300, 200));
     const std::uint64_t id = std::stoull(made.id);
     const std::string own = std::string("--own=") + winsys::gnome::kClientName;
+    const std::string talk = "--talk=org.gtk.Notifications";
     struct Case {
         const char* what;
         std::vector<std::string> rules;
-        bool flatpak, nameGranted, answered;
+        Sandbox sandbox;
+        bool nameGranted, answered;
     } cases[] = {
-        {"a proxy that may send notifications",
-         {"--talk=org.gtk.Notifications"},
-         false,
-         false,
-         false},
+        {"a proxy that may send notifications", {talk}, Sandbox::none, false, false},
         {"a Flatpak's proxy that may own the client name too",
-         {"--talk=org.gtk.Notifications", own},
+         {talk, own},
+         Sandbox::flatpak,
          true,
+         false},
+        {"a snap's proxy that may own the client name too",
+         {talk, own},
+         Sandbox::snap,
          true,
          false},
         {"a proxy outside any sandbox that may own the client name",
-         {"--talk=org.gtk.Notifications", own},
-         false,
+         {talk, own},
+         Sandbox::none,
          true,
          true},
     };
@@ -785,11 +823,11 @@ TEST(GnomeSandbox, ACallerInASandboxIsRefusedEveryCall) {
     const char* notifications = "org.gtk.Notifications";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.flatpak && geteuid() != 0) {
-            ADD_FAILURE() << "marking a proxy as a Flatpak's takes root (a mount namespace)";
+        if (c.sandbox != Sandbox::none && geteuid() != 0) {
+            ADD_FAILURE() << "running a proxy as its sandbox would takes root";
             continue;
         }
-        SandboxBus sandbox(c.rules, c.flatpak);
+        SandboxBus sandbox(c.rules, c.sandbox);
         SandboxCaller app(sandbox.address());
         EXPECT_EQ(app.ownerOf(notifications), windows.probe.ownerOf(winsys::gnome::kShellName))
             << "the app reaches the shell's connection";
