@@ -27,6 +27,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -624,6 +625,48 @@ TEST(GnomeReturns, TheExtensionOffAndOnAgainUnderARunningBackend) {
 // of its own, of the machine's own directories), a snap's in a snap.* cgroup. Both take root.
 enum class Sandbox { none, flatpak, snap };
 
+// A cgroup named as a snap's processes' are (snap.NAME.APP...), made in the first hierarchy that
+// takes one, and removed again once its processes have ended.
+class SnapCgroup {
+public:
+    SnapCgroup() {
+        for (const char* top :
+             {"/sys/fs/cgroup/systemd", "/sys/fs/cgroup/unified", "/sys/fs/cgroup"}) {
+            const std::string dir = std::string(top) + "/snap.tolvarinsketta-test.app-" +
+                                    std::to_string(getpid()) + "-" + std::to_string(++made_);
+            if (!std::filesystem::create_directory(dir, ignored_)) continue;
+            if (std::filesystem::exists(dir + "/cgroup.procs")) {
+                dir_ = dir;
+                return;
+            }
+            std::filesystem::remove(dir, ignored_);
+        }
+        throw std::runtime_error("no cgroup hierarchy here takes a snap's cgroup");
+    }
+    ~SnapCgroup() {
+        testsupport::waitFor([&] { return std::filesystem::remove(dir_, ignored_); });
+    }
+    SnapCgroup(const SnapCgroup&) = delete;
+    SnapCgroup& operator=(const SnapCgroup&) = delete;
+
+    // Moves the process in; async-signal-safe, for a child between fork and exec.
+    bool enter(pid_t pid) const {
+        const std::string procs = dir_ + "/cgroup.procs";
+        const int fd = open(procs.c_str(), O_WRONLY);
+        if (fd < 0) return false;
+        char text[24];
+        const int n = snprintf(text, sizeof text, "%d", static_cast<int>(pid));
+        const bool ok = write(fd, text, static_cast<std::size_t>(n)) == n;
+        close(fd);
+        return ok;
+    }
+
+private:
+    static inline int made_ = 0;
+    std::string dir_;
+    mutable std::error_code ignored_;
+};
+
 class SandboxBus {
 public:
     SandboxBus(const std::vector<std::string>& rules, Sandbox sandbox) {
@@ -667,7 +710,10 @@ public:
             _exit(127);
         }
         if (pid_ < 0) throw std::runtime_error("cannot start xdg-dbus-proxy");
-        if (sandbox == Sandbox::snap) enterSnapCgroup();
+        if (sandbox == Sandbox::snap && !(cgroup_ = std::make_unique<SnapCgroup>())->enter(pid_)) {
+            cleanUp();
+            throw std::runtime_error("cannot move the proxy into a snap's cgroup");
+        }
         testsupport::waitFor([&] { return std::filesystem::exists(socket_) || ended(); });
         if (!std::filesystem::exists(socket_)) {
             cleanUp();
@@ -687,23 +733,6 @@ private:
         pid_ = -1;
         return true;
     }
-    // A snap's processes run in a cgroup named snap.NAME.APP...; made in the first hierarchy
-    // that takes one.
-    void enterSnapCgroup() {
-        for (const char* top :
-             {"/sys/fs/cgroup/systemd", "/sys/fs/cgroup/unified", "/sys/fs/cgroup"}) {
-            const std::string dir = std::string(top) + "/snap.tolvarinsketta-test.proxy-" +
-                                    std::to_string(getpid()) + "-" + std::to_string(made_);
-            if (!std::filesystem::create_directory(dir, ignored_)) continue;
-            if (std::ofstream(dir + "/cgroup.procs") << pid_ << std::flush) {
-                cgroup_ = dir;
-                return;
-            }
-            std::filesystem::remove(dir, ignored_);
-        }
-        cleanUp();
-        throw std::runtime_error("no cgroup hierarchy here takes a snap's cgroup");
-    }
     void cleanUp() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
@@ -711,10 +740,7 @@ private:
             pid_ = -1;
         }
         std::filesystem::remove(socket_, ignored_);
-        // A cgroup can go once its last process has been reaped.
-        if (!cgroup_.empty())
-            testsupport::waitFor([&] { return std::filesystem::remove(cgroup_, ignored_); });
-        cgroup_.clear();
+        cgroup_.reset();
         if (root_.empty()) return;
         // The mounts were the namespace's and went with it; what is left here is the empty
         // mount points, the links and the marker. remove() takes no directory that is not empty.
@@ -725,7 +751,8 @@ private:
     }
 
     static inline int made_ = 0;
-    std::string socket_, root_, cgroup_;
+    std::string socket_, root_;
+    std::unique_ptr<SnapCgroup> cgroup_;
     pid_t pid_ = -1;
     std::error_code ignored_;
 };
@@ -859,6 +886,32 @@ TEST(GnomeSandbox, ACallerInASandboxIsRefusedEveryCall) {
             EXPECT_TRUE(listed.value.empty()) << listed.value;
             EXPECT_EQ(f->frame, frameAt(200, 150, 300, 200));
         }
+    }
+
+    // The utility's own command line, run as a snap's process, is refused as well.
+    if (geteuid() == 0) {
+        SnapCgroup cgroup;
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        const pid_t cli = fork();
+        if (cli == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            if (!cgroup.enter(getpid())) _exit(99);
+            execl(CLI_PATH, CLI_PATH, "list", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        std::string printed;
+        char chunk[4096];
+        for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;)
+            printed.append(chunk, static_cast<std::size_t>(n));
+        close(out[0]);
+        int status = 0;
+        waitpid(cli, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_EQ(printed.find("seen from a sandbox"), std::string::npos) << printed;
     }
 
     GnomeBackend& backend = installBackend();
