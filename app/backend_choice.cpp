@@ -57,8 +57,8 @@ struct Candidate {
 // answers there whatever the desktop variables say, and opening the backend is asking it.
 // i3 names its socket on the root window (and in I3SOCK for the programs it starts); opening
 // the backend reads the root, and a display without i3 falls through to plain X11. The
-// utility's own GNOME Shell extension, like KWin, is asked on the session bus: its name
-// answers only where it runs.
+// utility's own GNOME Shell extension, like KWin, is asked on the session bus: its object is
+// on GNOME Shell's connection only where it runs.
 const Candidate kCandidates[] = {
     {"sway", [](const Session& s) { return isSet(s, "SWAYSOCK"); }, "wayland", false},
     {"kwin", onWayland, "wayland;xcb", false},

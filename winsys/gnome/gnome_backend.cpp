@@ -90,9 +90,9 @@ std::string GnomeBackend::failure() {
     case ShellBus::Reach::absent:
         return "GNOME Shell の拡張機能が動いていません（無効にされたか、画面がロックされていま"
                "す）";
-    case ShellBus::Reach::squatted:
-        return "GNOME Shell の拡張機能の名前を別のプログラムが使っているため、問い合わせませんで"
-               "した";
+    case ShellBus::Reach::refused:
+        return "GNOME Shell の拡張機能がこのプログラムに答えませんでした（サンドボックスの中の"
+               "プログラムには答えません）";
     case ShellBus::Reach::answering:
         break;
     }
