@@ -3,6 +3,7 @@
 #include "backend_choice.h"
 
 #include "app/reason_texts.h"
+#include "text/display.h"
 
 #include <cstdlib>
 
@@ -52,6 +53,9 @@ bool tryOpen(const Session& s, const BackendRow& row, BackendChoice& choice) {
         }
         if (!why) why = {Reason::Code::notOpened, row.peer, {}};
     }
+    // A backend's words may quote what a peer or any X client wrote (a socket path from the
+    // root window, an error's text): they are escaped once, here, for every place they go to.
+    why.detail = text::escapedTitle(why.detail);
     choice.failed.push_back({row.name, why});
     return false;
 }
@@ -92,8 +96,8 @@ BackendChoice chooseBackend(const Session& session) {
             if (!tryOpen(session, *row, choice)) choice.error = reasons(choice.failed);
             return choice;
         }
-        choice.error = "TOLVARINSKETTA_BACKEND=" + choice.wanted + " names no backend (" +
-                       winsys::backendNames(", ") + ").";
+        choice.error = "TOLVARINSKETTA_BACKEND=" + text::escapedTitle(choice.wanted) +
+                       " names no backend (" + winsys::backendNames(", ") + ").";
         return choice;
     }
     for (const BackendRow* row : winsys::registry())

@@ -21,7 +21,8 @@ enum class SessionNotice {
     xwaylandOnly,
 };
 
-// A backend that was tried and did not open, and why.
+// A backend that was tried and did not open, and why; the reason's detail escaped as the
+// command line escapes titles (text::escapedTitle), so one line with no control character.
 struct FailedBackend {
     std::string name;
     winsys::Reason why;

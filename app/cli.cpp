@@ -138,7 +138,7 @@ int execute(const Command& c, std::ostream& out, std::ostream& err) {
             err << kProgram << ": the window system did not list its windows";
             if (winsys::Backend* b = winsys::installed())
                 if (const std::string why = reasonConsole(b->failure()); !why.empty())
-                    err << ": " << why;
+                    err << ": " << escapedTitle(why);
             err << '\n';
             return kFailed;
         }

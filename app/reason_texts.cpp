@@ -24,9 +24,9 @@ std::string reasonText(const winsys::Reason& r) {
     case Code::extensionAbsent:
         return "GNOME Shell の拡張機能が動いていません（無効にされたか、画面がロックされていま"
                "す）";
-    case Code::extensionSquatted:
-        return "GNOME Shell の拡張機能の名前を別のプログラムが使っているため、問い合わせませんで"
-               "した";
+    case Code::extensionRefused:
+        return "GNOME Shell の拡張機能がこのプログラムに答えませんでした（サンドボックスの中の"
+               "プログラムには答えません）";
     case Code::extensionUnlisted:
         return "GNOME Shell の拡張機能がウィンドウの一覧を返しませんでした";
     }
@@ -52,8 +52,8 @@ std::string reasonConsole(const winsys::Reason& r) {
         return peer + " did not answer the listing script";
     case Code::extensionAbsent:
         return "the GNOME Shell extension does not answer";
-    case Code::extensionSquatted:
-        return "another program owns the GNOME Shell extension's name";
+    case Code::extensionRefused:
+        return "the GNOME Shell extension did not answer this program";
     case Code::extensionUnlisted:
         return "the GNOME Shell extension gave no list of windows";
     }

@@ -4,8 +4,13 @@
 // Written against names the entry file provides (Gio, GLib, Meta and the shell's `global`),
 // so that one text serves the shell's script loader (43, 44) and its module loader (45 on).
 
-const BUS_NAME = 'io.github.tolvarinsketta.Shell';
+// The object sits on the shell's own connection and owns no bus name of its own: callers
+// address the unique name that owns org.gnome.Shell, which no other program can take.
 const OBJECT_PATH = '/io/github/tolvarinsketta/Shell';
+// The name every program of the utility asks the bus for (a place in its queue will do)
+// before it calls. A sandbox's D-Bus proxy lets its app ask for no name it was not granted,
+// so this check and the process check below each keep a sandboxed caller out.
+const CLIENT_NAME = 'io.github.tolvarinsketta.Client';
 // Three calls and nothing else: no code is ever evaluated and no property is read by name
 // from a caller. Window texts leave only as JSON string values.
 const INTERFACE_XML = `<node>
@@ -44,6 +49,13 @@ const SIZE_MAX = 32767;
 const INVALID_ARGS = 'org.freedesktop.DBus.Error.InvalidArgs';
 const ACCESS_DENIED = 'org.freedesktop.DBus.Error.AccessDenied';
 const FAILED = 'org.freedesktop.DBus.Error.Failed';
+// What a call that arrives as the extension is turned off is answered with, as the bus
+// answers the next one.
+const UNKNOWN_OBJECT = 'org.freedesktop.DBus.Error.UnknownObject';
+const NAME_HAS_NO_OWNER = 'org.freedesktop.DBus.Error.NameHasNoOwner';
+
+const DBUS_NAME = 'org.freedesktop.DBus';
+const DBUS_PATH = '/org/freedesktop/DBus';
 
 // A call refused on purpose, with the D-Bus error it is answered with.
 class Refusal extends Error {
@@ -92,6 +104,132 @@ class Answer {
         } catch (e) {
             this.error(e);
         }
+    }
+}
+
+// One question to the bus daemon, answered as unpacked values.
+function askBus(method, args, replyType) {
+    return new Promise((resolve, reject) => {
+        Gio.DBus.session.call(DBUS_NAME, DBUS_PATH, DBUS_NAME, method, args,
+            new GLib.VariantType(replyType), Gio.DBusCallFlags.NONE, 5000, null,
+            (connection, result) => {
+                try {
+                    resolve(connection.call_finish(result).recursiveUnpack());
+                } catch (e) {
+                    reject(e);
+                }
+            });
+    });
+}
+
+function remoteError(e) {
+    return e instanceof GLib.Error && Gio.DBusError.is_remote_error(e)
+        ? Gio.DBusError.get_remote_error(e) : '';
+}
+
+// Whether path exists; a path that cannot be looked at throws.
+function exists(path) {
+    try {
+        Gio.File.new_for_path(path).query_info('standard::type', Gio.FileQueryInfoFlags.NONE,
+            null);
+        return true;
+    } catch (e) {
+        if (e instanceof GLib.Error && e.matches(Gio.IOErrorEnum, Gio.IOErrorEnum.NOT_FOUND))
+            return false;
+        throw e;
+    }
+}
+
+// A file's text; '' where it cannot be read (a kernel without AppArmor has no label).
+function textOf(path) {
+    let bytes;
+    try {
+        bytes = GLib.file_get_contents(path)[1];
+    } catch (e) {
+        if (e instanceof GLib.Error) return '';
+        throw e;
+    }
+    return new TextDecoder().decode(bytes);
+}
+
+// The sandbox a process runs in, told apart as xdg-desktop-portal does: a Flatpak app's
+// D-Bus proxy runs in a root that holds /.flatpak-info, a snap's processes in a snap.*
+// cgroup under a snap.* AppArmor label. '' for none; throws when the process's root cannot
+// be looked into, which vouches for nothing.
+function sandboxOf(pid) {
+    const proc = `/proc/${pid}`;
+    if (!exists(`${proc}/root/`)) throw new Error(`process ${pid} is gone`);
+    if (exists(`${proc}/root/.flatpak-info`)) return 'Flatpak';
+    const inSnapCgroup = textOf(`${proc}/cgroup`).split('\n').some(line =>
+        line.split(':').slice(2).join(':').split('/').some(part => part.startsWith('snap.')));
+    const label = textOf(`${proc}/attr/apparmor/current`) || textOf(`${proc}/attr/current`);
+    if (inSnapCgroup || label.startsWith('snap.')) return 'snap';
+    return '';
+}
+
+// Who may call: a verdict per caller's unique name, kept until that connection goes (unique
+// names are never given out again).
+class Callers {
+    constructor() {
+        this._verdicts = new Map();
+    }
+
+    // Resolves when sender may be answered; rejects with a Refusal when not, or with what
+    // kept the question from an answer (then asked again next time).
+    check(sender) {
+        let entry = this._verdicts.get(sender);
+        if (!entry) {
+            const watch = Gio.DBus.session.signal_subscribe(DBUS_NAME, DBUS_NAME,
+                'NameOwnerChanged', DBUS_PATH, sender, Gio.DBusSignalFlags.NONE,
+                (_c, _s, _p, _i, _n, params) => {
+                    if (params.deepUnpack()[2] === '') this._forget(sender);
+                });
+            const verdict = this._judge(sender).catch(e => {
+                if (!(e instanceof Refusal)) this._forget(sender);
+                throw e;
+            });
+            entry = {watch, verdict};
+            this._verdicts.set(sender, entry);
+        }
+        return entry.verdict;
+    }
+
+    clear() {
+        for (const sender of [...this._verdicts.keys()])
+            this._forget(sender);
+    }
+
+    _forget(sender) {
+        const entry = this._verdicts.get(sender);
+        if (!entry) return;
+        this._verdicts.delete(sender);
+        Gio.DBus.session.signal_unsubscribe(entry.watch);
+    }
+
+    async _judge(sender) {
+        const [credentials] = await askBus('GetConnectionCredentials',
+            new GLib.Variant('(s)', [sender]), '(a{sv})');
+        const pid = credentials.ProcessID;
+        if (!Number.isInteger(pid) || pid <= 0)
+            throw new Refusal(ACCESS_DENIED, 'the bus does not say which process the caller is');
+        let sandbox;
+        try {
+            sandbox = sandboxOf(pid);
+        } catch (e) {
+            throw new Refusal(ACCESS_DENIED,
+                `cannot tell whether the caller runs in a sandbox: ${e.message}`);
+        }
+        if (sandbox)
+            throw new Refusal(ACCESS_DENIED, `the caller runs in a ${sandbox} sandbox`);
+        let queued = [];
+        try {
+            [queued] = await askBus('ListQueuedOwners', new GLib.Variant('(s)', [CLIENT_NAME]),
+                '(as)');
+        } catch (e) {
+            if (remoteError(e) !== NAME_HAS_NO_OWNER) throw e;
+        }
+        if (!queued.includes(sender))
+            throw new Refusal(ACCESS_DENIED, `the caller has not asked for ${CLIENT_NAME}`);
     }
 }
 
@@ -148,7 +286,7 @@ function unmaximize(w) {
 var WindowControl = class WindowControl {
     constructor() {
         this._dbus = null;
-        this._nameId = 0;
+        this._callers = new Callers();
         // The pending move-resize of each window, by mutter's window id: calling it with
         // false answers its caller with the frame as it is.
         this._pending = new Map();
@@ -157,19 +295,27 @@ var WindowControl = class WindowControl {
     enable() {
         this._dbus = Gio.DBusExportedObject.wrapJSObject(INTERFACE_XML, this);
         this._dbus.export(Gio.DBus.session, OBJECT_PATH);
-        // The session bus admits only this user's processes, so no caller check is made
-        // here; one would cost a bus round trip inside the compositor per call.
-        this._nameId = Gio.bus_own_name_on_connection(
-            Gio.DBus.session, BUS_NAME, Gio.BusNameOwnerFlags.NONE, null, null);
     }
 
     disable() {
         for (const settle of [...this._pending.values()])
             settle(false);
-        if (this._nameId) Gio.bus_unown_name(this._nameId);
-        this._nameId = 0;
         if (this._dbus) this._dbus.unexport();
         this._dbus = null;
+        this._callers.clear();
+    }
+
+    // Runs fn(answer) once the caller is known to be one of the utility's programs outside
+    // any sandbox; GNOME's own window interfaces refuse sandboxed callers alike, and a
+    // sandbox's proxy hands its app every object on a connection it may talk to.
+    _answerCaller(invocation, fn) {
+        const answer = new Answer(invocation);
+        this._callers.check(invocation.get_sender()).then(() => {
+            if (this._dbus)
+                answer.guard(() => fn(answer));
+            else
+                answer.error(new Refusal(UNKNOWN_OBJECT, 'the extension was turned off'));
+        }, e => answer.error(e));
     }
 
     _find(id) {
@@ -179,8 +325,7 @@ var WindowControl = class WindowControl {
 
     // Every window, top of the stacking order first.
     ListAsync(_params, invocation) {
-        const answer = new Answer(invocation);
-        answer.guard(() => {
+        this._answerCaller(invocation, answer => {
             const workspace = global.workspace_manager.get_active_workspace();
             const sorted = global.display.sort_windows_by_stacking(managedWindows());
             const out = [];
@@ -203,8 +348,7 @@ var WindowControl = class WindowControl {
     // Answers once the frame is the one asked for, or when boundMs has passed with the
     // frame as it is then; never blocks the compositor while the client draws.
     MoveResizeAsync(params, invocation) {
-        const answer = new Answer(invocation);
-        answer.guard(() => this._moveResize(answer, ...params));
+        this._answerCaller(invocation, answer => this._moveResize(answer, ...params));
     }
 
     _moveResize(answer, id, x, y, width, height, boundMs) {
@@ -286,8 +430,7 @@ var WindowControl = class WindowControl {
 
     // Raises and focuses the window, unminimising it; says whether it is on top now.
     ActivateAsync([id], invocation) {
-        const answer = new Answer(invocation);
-        answer.guard(() => {
+        this._answerCaller(invocation, answer => {
             const w = this._find(id);
             if (!w) {
                 answer.value({found: false});

@@ -22,8 +22,8 @@ struct Reason {
         scriptUnanswered,
         // GNOME: the utility's extension does not answer (disabled, or the screen is locked).
         extensionAbsent,
-        // GNOME: another program than GNOME Shell owns the extension's bus name.
-        extensionSquatted,
+        // GNOME: the extension refused this program (it answers none in a sandbox).
+        extensionRefused,
         // GNOME: the extension answered, but with no list of windows.
         extensionUnlisted,
     };

@@ -2,8 +2,9 @@
 // gnome_session_tests.cpp: the GNOME backend and its extension against hostile titles, windows
 // that are gone or covered, callers that ask for more than the three calls or for what the
 // extension refuses (the shell's own windows, frames beyond X11's range), resizes that overlap,
-// failures inside the shell, and a shell without the extension (tools/gnome-session; each suite
-// in a session of its own, as the CTest entries say).
+// failures inside the shell, callers in a sandbox, a program that holds names of the utility's,
+// and a shell without the extension (tools/gnome-session; each suite in a session of its own, as
+// the CTest entries say).
 #include "tests/support/escape.h"
 #include "tests/support/gnome_probe.h"
 #include "tests/support/headless_form.h"
@@ -13,6 +14,11 @@
 #include "app/backend_choice.h"
 #include "winsys/gnome/gnome_backend.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <systemd/sd-bus.h>
@@ -20,10 +26,16 @@
 #include <atomic>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using winsys::Handle;
 using winsys::Rect;
@@ -44,11 +56,23 @@ Rect frameAt(int x, int y, int w, int h) {
 }
 
 // Calls to the extension straight over the bus, several in flight on one connection (so the
-// bus keeps their order), each answer read as a value or as the error's name.
+// bus keeps their order), each answer read as a value or as the error's name. They go to the
+// shell's unique name, after asking for the utility's client name as its programs do.
 class ShellCalls {
 public:
     ShellCalls() {
         if (sd_bus_open_user(&bus_) < 0) throw std::runtime_error("no session bus");
+        if (sd_bus_request_name(bus_, winsys::gnome::kClientName, SD_BUS_NAME_QUEUE) < 0)
+            throw std::runtime_error("the bus refused the client name");
+        sd_bus_message* reply = nullptr;
+        const char* owner = nullptr;
+        if (sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus", "GetNameOwner", nullptr, &reply, "s",
+                               winsys::gnome::kShellName) >= 0 &&
+            sd_bus_message_read(reply, "s", &owner) >= 0 && owner)
+            shell_ = owner;
+        sd_bus_message_unref(reply);
+        if (shell_.empty()) throw std::runtime_error("the shell is not on the bus");
     }
     ~ShellCalls() {
         for (auto& [call, slot] : slots_)
@@ -89,9 +113,8 @@ public:
 private:
     template <typename Append> int start(const char* member, int timeoutMs, Append append) {
         sd_bus_message* m = nullptr;
-        if (sd_bus_message_new_method_call(bus_, &m, winsys::gnome::kBusName,
-                                           winsys::gnome::kObjectPath, winsys::gnome::kInterface,
-                                           member) < 0 ||
+        if (sd_bus_message_new_method_call(bus_, &m, shell_.c_str(), winsys::gnome::kObjectPath,
+                                           winsys::gnome::kInterface, member) < 0 ||
             append(m) < 0)
             throw std::runtime_error("cannot make the call");
         const int call = ++calls_;
@@ -120,6 +143,7 @@ private:
     }
 
     sd_bus* bus_ = nullptr;
+    std::string shell_;
     int calls_ = 0;
     std::map<int, sd_bus_slot*> slots_;
     std::map<sd_bus_slot*, int> bySlot_;
@@ -418,7 +442,7 @@ TEST_F(GnomeExtension, TheInterfaceHasTheThreeCallsAndNothingElse) {
     ASSERT_GE(sd_bus_open_user(&bus), 0);
     sd_bus_error e = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
-    ASSERT_GE(sd_bus_call_method(bus, winsys::gnome::kBusName, winsys::gnome::kObjectPath,
+    ASSERT_GE(sd_bus_call_method(bus, winsys::gnome::kShellName, winsys::gnome::kObjectPath,
                                  "org.freedesktop.DBus.Introspectable", "Introspect", &e, &reply,
                                  ""),
               0)
@@ -448,10 +472,10 @@ TEST_F(GnomeExtension, TheInterfaceHasTheThreeCallsAndNothingElse) {
         SCOPED_TRACE(c.member + std::string("(") + c.types + ")");
         sd_bus_error err = SD_BUS_ERROR_NULL;
         int r = c.types[0] == 's'
-                    ? sd_bus_call_method(bus, winsys::gnome::kBusName, winsys::gnome::kObjectPath,
+                    ? sd_bus_call_method(bus, winsys::gnome::kShellName, winsys::gnome::kObjectPath,
                                          winsys::gnome::kInterface, c.member, &err, nullptr, "s",
                                          "global.x = 1")
-                    : sd_bus_call_method(bus, winsys::gnome::kBusName, winsys::gnome::kObjectPath,
+                    : sd_bus_call_method(bus, winsys::gnome::kShellName, winsys::gnome::kObjectPath,
                                          winsys::gnome::kInterface, c.member, &err, nullptr, "t",
                                          std::uint64_t{1});
         EXPECT_LT(r, 0);
@@ -493,14 +517,18 @@ TEST(GnomeCovered, DISABLED_AWaylandWindowsResizeHolds) {
 
 // --- the extension coming and going under a running backend --------------------------------
 
-// Another program of the user that takes the extension's name while it is free, and answers
-// every call on the extension's object with a list of its own.
+// Another program of the user that holds the names the utility once went by and goes by now
+// (the extension's old one, and the client name ahead of every program of the utility's), and
+// answers every call on the extension's object with a list of its own.
 class Squatter {
 public:
+    static constexpr char kOldName[] = "io.github.tolvarinsketta.Shell";
+
     Squatter() {
         if (sd_bus_open_user(&bus_) < 0) throw std::runtime_error("no session bus");
         sd_bus_add_object(bus_, &object_, winsys::gnome::kObjectPath, &Squatter::answer, this);
-        owns_ = sd_bus_request_name(bus_, winsys::gnome::kBusName, 0) >= 0;
+        owns_ = sd_bus_request_name(bus_, kOldName, 0) > 0 &&
+                sd_bus_request_name(bus_, winsys::gnome::kClientName, 0) > 0;
         thread_ = std::thread([this] {
             while (!stop_) {
                 while (sd_bus_process(bus_, nullptr) > 0) {
@@ -534,59 +562,44 @@ private:
 
 // GNOME disables extensions while the screen is locked and enables them at unlock, and the user
 // may do the same: the backend that was running all along lists nothing while the extension is
-// off and says why, believes no other program that takes its name meanwhile, and once the
-// extension is back lists every window again and resizes a Wayland-native one exactly.
+// off and says why, and once the extension is back lists every window again and resizes a
+// Wayland-native one exactly. Another program that holds the names of the utility's all the
+// while, from before the backend opened, is never asked: the backend calls the shell's own
+// connection.
 TEST(GnomeReturns, TheExtensionOffAndOnAgainUnderARunningBackend) {
     Windows windows;
+    Squatter squatter;
+    ASSERT_TRUE(squatter.owns());
     GnomeBackend& backend = installBackend();
     const auto native = windows.make(false, "native through a lock", frameAt(120, 140, 300, 200));
     const auto x11 = windows.make(true, "xwayland through a lock", frameAt(500, 160, 300, 200));
     gnometest::Probe& probe = windows.probe;
-    const std::string shell = probe.ownerOf(winsys::gnome::kShellName);
-    ASSERT_FALSE(shell.empty());
-    ASSERT_EQ(probe.ownerOf(winsys::gnome::kBusName), shell);
+    ASSERT_NE(probe.ownerOf(Squatter::kOldName), probe.ownerOf(winsys::gnome::kShellName));
     auto has = [](const std::vector<std::string>& list, const char* title) {
         return std::find(list.begin(), list.end(), title) != list.end();
     };
-    ASSERT_TRUE(has(testsupport::listedTitles(), "native through a lock"));
-
-    for (int round = 1; round <= 2; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        ASSERT_TRUE(probe.setExtensionEnabled(winsys::gnome::kExtensionUuid, false));
-        ASSERT_TRUE(gnometest::Probe::waitFor(
-            [&] { return probe.ownerOf(winsys::gnome::kBusName).empty(); }));
-        EXPECT_FALSE(winsys::EnumWindows([](Handle, std::intptr_t) { return 1; }, 0))
-            << "a refresh while the extension is off fails, and says so";
-        EXPECT_EQ(backend.failure().code, winsys::Reason::Code::extensionAbsent)
-            << backend.failure().detail;
-
-        {
-            // A program that takes the free name is neither asked nor believed.
-            Squatter squatter;
-            ASSERT_TRUE(squatter.owns());
-            // Refreshed until the backend has heard of the new owner (or, were it believed,
-            // until its list shows).
-            std::vector<std::string> listed;
-            gnometest::Probe::waitFor([&] {
-                listed = testsupport::listedTitles();
-                return !listed.empty() ||
-                       backend.failure().code == winsys::Reason::Code::extensionSquatted;
-            });
-            EXPECT_TRUE(listed.empty()) << listed.front();
-            EXPECT_FALSE(winsys::MoveWindow(backend.handleFor(std::stoull(native.id)), 0, 40, 200,
-                                            100, true));
-            EXPECT_EQ(squatter.asked(), 0);
-            EXPECT_EQ(backend.failure().code, winsys::Reason::Code::extensionSquatted)
-                << backend.failure().detail;
-        }
-
-        ASSERT_TRUE(probe.setExtensionEnabled(winsys::gnome::kExtensionUuid, true));
-        ASSERT_TRUE(gnometest::Probe::waitFor(
-            [&] { return probe.ownerOf(winsys::gnome::kBusName) == shell; }));
+    auto listsEverything = [&] {
         const auto listed = testsupport::listedTitles();
         EXPECT_TRUE(has(listed, "native through a lock"));
         EXPECT_TRUE(has(listed, "xwayland through a lock"));
         EXPECT_FALSE(has(listed, "forged"));
+    };
+    listsEverything();
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(probe.setExtensionEnabled(winsys::gnome::kExtensionUuid, false));
+        ASSERT_TRUE(gnometest::Probe::waitFor([&] { return !probe.extensionExported(); }));
+        EXPECT_FALSE(winsys::EnumWindows([](Handle, std::intptr_t) { return 1; }, 0))
+            << "a refresh while the extension is off fails, and says so";
+        EXPECT_EQ(backend.failure().code, winsys::Reason::Code::extensionAbsent)
+            << backend.failure().detail;
+        EXPECT_FALSE(
+            winsys::MoveWindow(backend.handleFor(std::stoull(native.id)), 0, 40, 200, 100, true));
+
+        ASSERT_TRUE(probe.setExtensionEnabled(winsys::gnome::kExtensionUuid, true));
+        ASSERT_TRUE(gnometest::Probe::waitFor([&] { return probe.extensionExported(); }));
+        listsEverything();
 
         const Handle h = winsys::FindWindowA(nullptr, "native through a lock");
         ASSERT_EQ(h, backend.handleFor(std::stoull(native.id)));
@@ -598,9 +611,319 @@ TEST(GnomeReturns, TheExtensionOffAndOnAgainUnderARunningBackend) {
         EXPECT_EQ(got, want);
         EXPECT_EQ(windows.probe.byId(native.id)->frame, want) << "as the shell has it";
     }
+    EXPECT_EQ(squatter.asked(), 0);
     windows.destroy(native);
     windows.destroy(x11);
     winsys::install(nullptr);
+}
+
+// --- callers in a sandbox --------------------------------------------------------------------
+
+// A filtering bus proxy as a Flatpak app gets one, xdg-dbus-proxy with the given rules, listening
+// in the session's runtime directory, and run as the sandbox its app is in would run it: a
+// Flatpak's in a root of its own that holds /.flatpak-info (here a chroot, in a mount namespace
+// of its own, of the machine's own directories), a snap's in a snap.* cgroup. Both take root.
+enum class Sandbox { none, flatpak, snap };
+
+// A cgroup named as a snap's processes' are (snap.NAME.APP...), made in the first hierarchy that
+// takes one, and removed again once its processes have ended.
+class SnapCgroup {
+public:
+    SnapCgroup() {
+        for (const char* top :
+             {"/sys/fs/cgroup/systemd", "/sys/fs/cgroup/unified", "/sys/fs/cgroup"}) {
+            const std::string dir = std::string(top) + "/snap.tolvarinsketta-test.app-" +
+                                    std::to_string(getpid()) + "-" + std::to_string(++made_);
+            if (!std::filesystem::create_directory(dir, ignored_)) continue;
+            if (std::filesystem::exists(dir + "/cgroup.procs")) {
+                dir_ = dir;
+                return;
+            }
+            std::filesystem::remove(dir, ignored_);
+        }
+        throw std::runtime_error("no cgroup hierarchy here takes a snap's cgroup");
+    }
+    ~SnapCgroup() {
+        testsupport::waitFor([&] { return std::filesystem::remove(dir_, ignored_); });
+    }
+    SnapCgroup(const SnapCgroup&) = delete;
+    SnapCgroup& operator=(const SnapCgroup&) = delete;
+
+    // Moves the process in; async-signal-safe, for a child between fork and exec.
+    bool enter(pid_t pid) const {
+        const std::string procs = dir_ + "/cgroup.procs";
+        const int fd = open(procs.c_str(), O_WRONLY);
+        if (fd < 0) return false;
+        char text[24];
+        const int n = snprintf(text, sizeof text, "%d", static_cast<int>(pid));
+        const bool ok = write(fd, text, static_cast<std::size_t>(n)) == n;
+        close(fd);
+        return ok;
+    }
+
+private:
+    static inline int made_ = 0;
+    std::string dir_;
+    mutable std::error_code ignored_;
+};
+
+class SandboxBus {
+public:
+    SandboxBus(const std::vector<std::string>& rules, Sandbox sandbox) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (!runtime || !bus) throw std::runtime_error("no session runtime directory or bus");
+        socket_ = std::string(runtime) + "/sandbox-bus-" + std::to_string(++made_);
+        std::vector<std::string> argv;
+        if (sandbox == Sandbox::flatpak) {
+            root_ = std::string(runtime) + "/sandbox-root-" + std::to_string(made_);
+            std::filesystem::create_directory(root_);
+            std::ofstream(root_ + "/.flatpak-info")
+                << "[Application]\nname=org.example.Sandboxed\n";
+            argv = {"unshare",
+                    "--mount",
+                    "--propagation",
+                    "private",
+                    "--",
+                    "sh",
+                    "-c",
+                    "root=$1; shift\n"
+                    "for d in /*; do\n"
+                    "    if [ -L \"$d\" ]; then ln -s \"$(readlink \"$d\")\" \"$root$d\"\n"
+                    "    elif [ -d \"$d\" ]; then\n"
+                    "        mkdir \"$root$d\" && mount --rbind \"$d\" \"$root$d\"\n"
+                    "    fi || exit 1\n"
+                    "done\n"
+                    "exec chroot \"$root\" \"$@\"",
+                    "sandbox",
+                    root_};
+        }
+        argv.insert(argv.end(), {"xdg-dbus-proxy", bus, socket_, "--filter"});
+        argv.insert(argv.end(), rules.begin(), rules.end());
+        pid_ = fork();
+        if (pid_ == 0) {
+            std::vector<char*> args;
+            for (auto& a : argv)
+                args.push_back(a.data());
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        if (pid_ < 0) throw std::runtime_error("cannot start xdg-dbus-proxy");
+        if (sandbox == Sandbox::snap && !(cgroup_ = std::make_unique<SnapCgroup>())->enter(pid_)) {
+            cleanUp();
+            throw std::runtime_error("cannot move the proxy into a snap's cgroup");
+        }
+        testsupport::waitFor([&] { return std::filesystem::exists(socket_) || ended(); });
+        if (!std::filesystem::exists(socket_)) {
+            cleanUp();
+            throw std::runtime_error("xdg-dbus-proxy did not start");
+        }
+    }
+    ~SandboxBus() { cleanUp(); }
+    SandboxBus(const SandboxBus&) = delete;
+    SandboxBus& operator=(const SandboxBus&) = delete;
+
+    std::string address() const { return "unix:path=" + socket_; }
+
+private:
+    bool ended() {
+        if (pid_ <= 0) return true;
+        if (waitpid(pid_, nullptr, WNOHANG) == 0) return false;
+        pid_ = -1;
+        return true;
+    }
+    void cleanUp() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        std::filesystem::remove(socket_, ignored_);
+        cgroup_.reset();
+        if (root_.empty()) return;
+        // The mounts were the namespace's and went with it; what is left here is the empty
+        // mount points, the links and the marker. remove() takes no directory that is not empty.
+        for (const auto& entry : std::filesystem::directory_iterator(root_, ignored_))
+            std::filesystem::remove(entry.path(), ignored_);
+        std::filesystem::remove(root_, ignored_);
+        root_.clear();
+    }
+
+    static inline int made_ = 0;
+    std::string socket_, root_;
+    std::unique_ptr<SnapCgroup> cgroup_;
+    pid_t pid_ = -1;
+    std::error_code ignored_;
+};
+
+// An app's calls on a sandbox's bus, through libdbus (Qt's D-Bus module) as most apps make
+// them: xdg-dbus-proxy 0.1.4 (Debian 12's) breaks sd-bus's connections off at their first
+// message.
+class SandboxCaller {
+public:
+    explicit SandboxCaller(const std::string& address)
+        : name_(QString("sandbox-%1").arg(++made_)),
+          bus_(QDBusConnection::connectToBus(QString::fromStdString(address), name_)) {
+        if (!bus_.isConnected()) throw std::runtime_error("no connection through " + address);
+    }
+    ~SandboxCaller() { QDBusConnection::disconnectFromBus(name_); }
+    SandboxCaller(const SandboxCaller&) = delete;
+    SandboxCaller& operator=(const SandboxCaller&) = delete;
+
+    // Asks for the client name as the utility's programs do; false when that was refused.
+    bool askName() {
+        const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> r =
+            bus_.interface()->registerService(winsys::gnome::kClientName,
+                                              QDBusConnectionInterface::QueueService,
+                                              QDBusConnectionInterface::DontAllowReplacement);
+        return r.isValid() && r.value() != QDBusConnectionInterface::ServiceNotRegistered;
+    }
+    std::string ownerOf(const char* name) {
+        return bus_.interface()->serviceOwner(name).value().toStdString();
+    }
+    // The answer of one call on the extension's object at the connection that owns through:
+    // the error's name, or the value's text.
+    struct Answer {
+        std::string error, value;
+    };
+    Answer call(const char* through, const char* interface, const char* member,
+                const QVariantList& args = {}) {
+        QDBusMessage m =
+            QDBusMessage::createMethodCall(QString::fromStdString(ownerOf(through)),
+                                           winsys::gnome::kObjectPath, interface, member);
+        m.setArguments(args);
+        const QDBusMessage reply = bus_.call(m, QDBus::Block, 10000);
+        if (reply.type() == QDBusMessage::ErrorMessage)
+            return {reply.errorName().toStdString(), ""};
+        return {"", reply.arguments().value(0).toString().toStdString()};
+    }
+
+private:
+    static inline int made_ = 0;
+    QString name_;
+    QDBusConnection bus_;
+};
+
+constexpr char kAccessDenied[] = "org.freedesktop.DBus.Error.AccessDenied";
+
+// An app given a proxy that may talk to one name the shell owns (sending notifications) reaches
+// the shell's connection with it, and so the extension's object: the extension refuses it every
+// call, as GNOME refuses it its own window interfaces. Either check keeps it out: the proxy lets
+// it ask for no name it was not granted, and a Flatpak's proxy (or a snap's process) runs where
+// the process shows its sandbox. A proxy that is neither (given the name, outside any sandbox)
+// is answered, which shows that the refusals come from those checks. Nothing of the window
+// changes; the utility's own programs, asking on the session bus, list and resize it.
+TEST(GnomeSandbox, ACallerInASandboxIsRefusedEveryCall) {
+    Windows windows;
+    const auto made = windows.make(false, "seen from a sandbox", frameAt(200, 150, 300, 200));
+    const std::uint64_t id = std::stoull(made.id);
+    const std::string own = std::string("--own=") + winsys::gnome::kClientName;
+    const std::string talk = "--talk=org.gtk.Notifications";
+    struct Case {
+        const char* what;
+        std::vector<std::string> rules;
+        Sandbox sandbox;
+        bool nameGranted, answered;
+    } cases[] = {
+        {"a proxy that may send notifications", {talk}, Sandbox::none, false, false},
+        {"a Flatpak's proxy that may own the client name too",
+         {talk, own},
+         Sandbox::flatpak,
+         true,
+         false},
+        {"a snap's proxy that may own the client name too",
+         {talk, own},
+         Sandbox::snap,
+         true,
+         false},
+        {"a proxy outside any sandbox that may own the client name",
+         {talk, own},
+         Sandbox::none,
+         true,
+         true},
+    };
+    int argc = 1;
+    char name[] = "gnome_session_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication qt(argc, argv); // Qt's D-Bus module wants one
+    const char* notifications = "org.gtk.Notifications";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.sandbox != Sandbox::none && geteuid() != 0) {
+            ADD_FAILURE() << "running a proxy as its sandbox would takes root";
+            continue;
+        }
+        SandboxBus sandbox(c.rules, c.sandbox);
+        SandboxCaller app(sandbox.address());
+        EXPECT_EQ(app.ownerOf(notifications), windows.probe.ownerOf(winsys::gnome::kShellName))
+            << "the app reaches the shell's connection";
+        EXPECT_EQ(app.askName(), c.nameGranted);
+        EXPECT_NE(app.call(notifications, "org.freedesktop.DBus.Introspectable", "Introspect")
+                      .value.find(winsys::gnome::kInterface),
+                  std::string::npos)
+            << "the proxy passes calls on to the shell's connection";
+        const QVariantList to = {QVariant::fromValue<quint64>(id), 240, 180, 333, 222, 2000u};
+        const auto listed = app.call(notifications, winsys::gnome::kInterface, "List");
+        const auto moved = app.call(notifications, winsys::gnome::kInterface, "MoveResize", to);
+        const auto raised = app.call(notifications, winsys::gnome::kInterface, "Activate",
+                                     {QVariant::fromValue<quint64>(id)});
+        for (const auto* a : {&listed, &moved, &raised}) {
+            if (c.answered)
+                EXPECT_TRUE(a->error.empty()) << a->error;
+            else
+                EXPECT_EQ(a->error, kAccessDenied) << a->value;
+        }
+        const auto f = windows.probe.byId(made.id);
+        ASSERT_TRUE(f);
+        if (c.answered) {
+            EXPECT_NE(listed.value.find("seen from a sandbox"), std::string::npos);
+            EXPECT_EQ(f->frame, frameAt(240, 180, 333, 222));
+            windows.probe.setFrame(made.id, frameAt(200, 150, 300, 200));
+            ASSERT_TRUE(gnometest::Probe::waitFor(
+                [&] { return windows.probe.byId(made.id)->frame == frameAt(200, 150, 300, 200); }));
+        } else {
+            EXPECT_TRUE(listed.value.empty()) << listed.value;
+            EXPECT_EQ(f->frame, frameAt(200, 150, 300, 200));
+        }
+    }
+
+    // The utility's own command line, run as a snap's process, is refused as well.
+    if (geteuid() == 0) {
+        SnapCgroup cgroup;
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        const pid_t cli = fork();
+        if (cli == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            if (!cgroup.enter(getpid())) _exit(99);
+            execl(CLI_PATH, CLI_PATH, "list", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        std::string printed;
+        char chunk[4096];
+        for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;)
+            printed.append(chunk, static_cast<std::size_t>(n));
+        close(out[0]);
+        int status = 0;
+        waitpid(cli, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_EQ(printed.find("seen from a sandbox"), std::string::npos) << printed;
+    }
+
+    GnomeBackend& backend = installBackend();
+    const auto listed = testsupport::listedTitles();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "seen from a sandbox"), listed.end());
+    const Handle h = backend.handleFor(id);
+    EXPECT_TRUE(winsys::MoveWindow(h, 260, 170, 410, 260, true));
+    Rect got{};
+    EXPECT_TRUE(winsys::GetWindowRect(h, &got));
+    EXPECT_EQ(got, frameAt(260, 170, 410, 260));
+    winsys::install(nullptr);
+    windows.destroy(made);
 }
 
 // --- without the extension ------------------------------------------------------------------

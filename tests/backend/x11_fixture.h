@@ -4,8 +4,9 @@
 // window manager for a desktop that has none.
 //
 // Each test program runs inside a virtual desktop made by tools/xdesktop, once per window
-// manager; XDESKTOP_WM names it (openbox, icewm, fluxbox, xfwm4, kwin_x11, none). Windows come
-// from the testclient helper, a separate X client as a real application is; what the server
+// manager; XDESKTOP_WM names it (openbox, icewm, fluxbox, xfwm4, kwin_x11 or none; xfwm4 and
+// kwin_x11 with "-composited" too). Windows come from the testclient helper, a separate X
+// client as a real application is; what the server
 // says is read over a separate connection. What a window manager does differently is written
 // down where it matters, as measured.
 #pragma once
@@ -36,9 +37,16 @@ using winsys::Rect;
 using x11test::Client;
 using x11test::Server;
 
+// The window manager, whether its compositor is on or off.
 inline std::string wm() {
     const char* name = std::getenv("XDESKTOP_WM");
-    return name ? name : "none";
+    const std::string desktop = name ? name : "none";
+    return desktop.substr(0, desktop.find("-composited"));
+}
+// Whether a compositing manager runs (tools/xdesktop's "-composited" desktops).
+inline bool composited() {
+    const char* name = std::getenv("XDESKTOP_WM");
+    return name && std::string(name).find("-composited") != std::string::npos;
 }
 inline bool withWm() {
     return wm() != "none";

@@ -99,6 +99,11 @@ TEST_F(X11, MoveWindowSurvivesExtremeArguments) {
         EXPECT_GE(winsys::heightOf(r), 1);
         EXPECT_GE(r.Left, INT16_MIN - 100);
         EXPECT_LE(r.Right, INT16_MAX + UINT16_MAX + 100);
+        // A composited window needs a pixmap of its size, and the server makes none over
+        // 32767 on a side: xfwm4 and kwin_x11 then leave the frame as it was, though the
+        // client takes the size (measured).
+        if (composited() && (winsys::widthOf(r) > INT16_MAX || winsys::heightOf(r) > INT16_MAX))
+            continue;
         EXPECT_EQ(show(r), show(server.outer(w)));
     }
     // Tiny sizes leave a 1x1 client inside whatever frame there is.

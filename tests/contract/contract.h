@@ -26,6 +26,11 @@ struct WindowWanted {
     std::string title;
     std::string className;
     winsys::Rect frame;
+    // Shadows the window draws around frame inside its own window, and says it does, as GTK
+    // windows with a header bar do on a composited X11 desktop; all zero for none.
+    struct Shadows {
+        int left = 0, right = 0, top = 0, bottom = 0;
+    } shadows;
 };
 
 // Checks in which a backend may rightly behave otherwise. A fixture answers differs() with
@@ -68,6 +73,9 @@ public:
     // The outer frame as the desktop itself reports it, read without the backend; nullopt
     // when the fixture has no independent view (the suite then reads back through winsys).
     virtual std::optional<winsys::Rect> frameByHand(winsys::Handle) { return std::nullopt; }
+    // Whether make() gives a window the shadows asked for; the suite skips the checks of
+    // such windows where not.
+    virtual bool makesShadows() const { return false; }
     // Makes the program that owns the window stop answering its window system until the
     // fixture is destroyed; false when the fixture cannot, and the suite skips the check.
     virtual bool hang(winsys::Handle) { return false; }

@@ -277,6 +277,37 @@ TEST_F(Contract, MoveWindowGivesTheOuterFrameExactlyThatRectangle) {
     expectFrame(other, frameAt(600, 400, 300, 200), "the other window");
 }
 
+TEST_F(Contract, AWindowWithClientSideShadowsHasItsVisibleFrameReadAndSetExactly) {
+    if (!desktop().makesShadows())
+        GTEST_SKIP() << desktop().name() << " makes no window that draws its own shadows";
+    // As measured of a GTK 3 window with a header bar under xfwm4's compositor.
+    const WindowWanted::Shadows shadows{26, 26, 23, 29};
+    const Rect made = frameAt(200, 150, 400, 347);
+    const Handle w = DesktopTest::make("CSD check", made, "ContractTest", shadows);
+    expectFrame(w, made, "as made");
+
+    // A refresh reads every window's frame at once, the shadows with them.
+    struct Seen {
+        Handle w;
+        Rect frame{-1, -1, -1, -1};
+    } seen{w};
+    EXPECT_TRUE(winsys::EnumWindows(
+        [](Handle h, std::intptr_t p) {
+            auto& s = *reinterpret_cast<Seen*>(p);
+            if (h == s.w) winsys::GetWindowRect(h, &s.frame);
+            return 1;
+        },
+        reinterpret_cast<std::intptr_t>(&seen)));
+    EXPECT_EQ(seen.frame, made) << "while listed: " << show(seen.frame);
+
+    for (const Rect& target :
+         {frameAt(150, 120, 640, 480), frameAt(150, 120, 257, 173), frameAt(90, 60, 517, 389)}) {
+        EXPECT_TRUE(winsys::MoveWindow(w, target.Left, target.Top, winsys::widthOf(target),
+                                       winsys::heightOf(target), true));
+        expectFrame(w, target, "set to " + show(target));
+    }
+}
+
 // --- no window ------------------------------------------------------------------------------
 
 TEST_F(Contract, HandleZeroAndADestroyedWindowGetNothingAndMoveNothing) {

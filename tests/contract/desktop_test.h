@@ -36,8 +36,8 @@ protected:
     }
 
     winsys::Handle make(const std::string& title, const winsys::Rect& frame,
-                        const std::string& className) {
-        const winsys::Handle w = desktop().make({title, className, frame});
+                        const std::string& className, const WindowWanted::Shadows& shadows = {}) {
+        const winsys::Handle w = desktop().make({title, className, frame, shadows});
         EXPECT_NE(w, 0u) << "the fixture made no window";
         alive_.push_back(w);
         return w;

@@ -11,6 +11,7 @@
 
 #include "winsys/i3/i3_backend.h"
 
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -33,13 +34,22 @@ public:
     }
 
     Handle make(const contract::WindowWanted& wanted) override {
+        // A window that draws its own shadows is that much larger than what the user sees.
+        const auto& s = wanted.shadows;
+        const Rect whole{wanted.frame.Left - s.left, wanted.frame.Top - s.top,
+                         wanted.frame.Right + s.right, wanted.frame.Bottom + s.bottom};
+        std::string shadows;
+        if (s.left || s.right || s.top || s.bottom)
+            shadows = " shadows=" + std::to_string(s.left) + "," + std::to_string(s.right) + "," +
+                      std::to_string(s.top) + "," + std::to_string(s.bottom);
         const Handle window =
             client_.create("name=" + testsupport::escape(wanted.title) +
                            " instance=contract class=" + testsupport::escape(wanted.className) +
-                           " x=" + std::to_string(wanted.frame.Left) +
-                           " y=" + std::to_string(wanted.frame.Top) + " w=300 h=200");
+                           " x=" + std::to_string(whole.Left) + " y=" + std::to_string(whole.Top) +
+                           " w=300 h=200" + shadows);
         client_.settle();
-        i3_.place(window, wanted.frame);
+        i3_.place(window, whole);
+        shadows_[window] = s;
         return window;
     }
 
@@ -52,9 +62,17 @@ public:
         client_.send("destroy " + std::to_string(w));
         client_.ok("sync");
         i3_.waitUntilGone(w);
+        shadows_.erase(w);
     }
     void raiseByHand(Handle w) override { i3_.raise(w); }
-    std::optional<Rect> frameByHand(Handle w) override { return server_.outer(w); }
+    // i3's frame window as the server has it, less the shadows this fixture gave the window
+    // (which asks for no border, and gets none).
+    std::optional<Rect> frameByHand(Handle w) override {
+        const Rect r = server_.outer(w);
+        const auto s = shadows_.count(w) ? shadows_.at(w) : contract::WindowWanted::Shadows{};
+        return Rect{r.Left + s.left, r.Top + s.top, r.Right - s.right, r.Bottom - s.bottom};
+    }
+    bool makesShadows() const override { return true; }
 
     std::optional<std::string> differs(contract::Difference d) const override {
         using contract::Difference;
@@ -74,6 +92,7 @@ private:
     x11test::Client client_;
     x11test::Server server_;
     i3test::I3Desktop i3_;
+    std::map<Handle, contract::WindowWanted::Shadows> shadows_;
 };
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -26,9 +27,14 @@ using testsupport::escape;
 using winsys::Handle;
 using winsys::Rect;
 
-std::string wm() {
+// The desktop tools/xdesktop made, and its window manager, with the compositor on or off.
+std::string desktopName() {
     const char* name = std::getenv("XDESKTOP_WM");
     return name ? name : "none";
+}
+std::string wm() {
+    const std::string full = desktopName();
+    return full.substr(0, full.find("-composited"));
 }
 
 class X11ContractDesktop final : public contract::ContractDesktop {
@@ -42,7 +48,7 @@ public:
     }
     ~X11ContractDesktop() override { xcb_disconnect(c_); }
 
-    std::string name() const override { return "x11 " + wm(); }
+    std::string name() const override { return "x11 " + desktopName(); }
 
     std::unique_ptr<winsys::Backend> install() override {
         std::string error;
@@ -54,18 +60,26 @@ public:
     }
 
     Handle make(const contract::WindowWanted& wanted) override {
-        const int w = winsys::widthOf(wanted.frame), h = winsys::heightOf(wanted.frame);
+        // A window that draws its own shadows is that much larger than what the user sees.
+        const auto& s = wanted.shadows;
+        const Rect whole{wanted.frame.Left - s.left, wanted.frame.Top - s.top,
+                         wanted.frame.Right + s.right, wanted.frame.Bottom + s.bottom};
+        const int w = winsys::widthOf(whole), h = winsys::heightOf(whole);
+        std::string shadows;
+        if (s.left || s.right || s.top || s.bottom)
+            shadows = " shadows=" + std::to_string(s.left) + "," + std::to_string(s.right) + "," +
+                      std::to_string(s.top) + "," + std::to_string(s.bottom);
         const Handle window =
             client_.create("name=" + escape(wanted.title) + " instance=contract class=" +
-                           escape(wanted.className) + " x=" + std::to_string(wanted.frame.Left) +
-                           " y=" + std::to_string(wanted.frame.Top) + " w=" + std::to_string(w) +
-                           " h=" + std::to_string(h) + " position=1");
+                           escape(wanted.className) + " x=" + std::to_string(whole.Left) +
+                           " y=" + std::to_string(whole.Top) + " w=" + std::to_string(w) +
+                           " h=" + std::to_string(h) + " position=1" + shadows);
         client_.settle();
         // The window manager's decorations are known only now: shrink the client by them,
         // so the outer frame is the one asked for (north-west gravity puts the frame at x, y).
         const auto e = extents(window);
-        const std::uint32_t values[] = {static_cast<std::uint32_t>(wanted.frame.Left),
-                                        static_cast<std::uint32_t>(wanted.frame.Top),
+        const std::uint32_t values[] = {static_cast<std::uint32_t>(whole.Left),
+                                        static_cast<std::uint32_t>(whole.Top),
                                         static_cast<std::uint32_t>(std::max(1, w - e[0] - e[1])),
                                         static_cast<std::uint32_t>(std::max(1, h - e[2] - e[3]))};
         xcb_configure_window(c_, window,
@@ -79,9 +93,10 @@ public:
         // The frame and the client are resized by separate requests: wait for both.
         waitFor([&] {
             return (!framed || server_.topLevelOf(window) != window) &&
-                   server_.outer(window) == wanted.frame &&
+                   server_.outer(window) == whole &&
                    clientSize(window) == std::make_pair(values[2], values[3]);
         });
+        shadows_[window] = s;
         return window;
     }
 
@@ -98,6 +113,7 @@ public:
     void destroy(Handle w) override {
         client_.send("destroy " + std::to_string(w));
         client_.ok("sync");
+        shadows_.erase(w);
         if (wm() != "none") waitFor([&] { return !inClientList(w); });
     }
     // As a program raises itself: a configure request to stack its window above the others,
@@ -111,7 +127,13 @@ public:
             return !stack.empty() && firstMapped(stack) == server_.topLevelOf(w);
         });
     }
-    std::optional<Rect> frameByHand(Handle w) override { return server_.outer(w); }
+    // The top level as the server has it, less the shadows this fixture gave the window.
+    std::optional<Rect> frameByHand(Handle w) override {
+        const Rect r = server_.outer(w);
+        const auto s = shadows_.count(w) ? shadows_.at(w) : contract::WindowWanted::Shadows{};
+        return Rect{r.Left + s.left, r.Top + s.top, r.Right - s.right, r.Bottom - s.bottom};
+    }
+    bool makesShadows() const override { return true; }
 
     std::optional<std::string> differs(contract::Difference d) const override {
         using contract::Difference;
@@ -196,6 +218,7 @@ private:
     xcb_window_t root_ = 0;
     xcb_atom_t frameExtents_ = XCB_ATOM_NONE;
     xcb_atom_t clientList_ = XCB_ATOM_NONE;
+    std::map<Handle, contract::WindowWanted::Shadows> shadows_;
 };
 
 } // namespace

@@ -61,13 +61,10 @@ class GnomeRoadTest : public CompositorRoad {
         return gnometest::Probe::waitFor(done);
     }
     // Off and on through GNOME's own switch, as the lock screen and gnome-extensions use it;
-    // done once the extension's name is gone, or owned by the shell again.
+    // done once the extension's object has left the shell's connection, or is back on it.
     bool setInterfaceAway(bool away) override {
         if (!probe->setExtensionEnabled(winsys::gnome::kExtensionUuid, !away)) return false;
-        return waitFor([&] {
-            const std::string owner = probe->ownerOf(winsys::gnome::kBusName);
-            return away ? owner.empty() : owner == probe->ownerOf(winsys::gnome::kShellName);
-        });
+        return waitFor([&] { return probe->extensionExported() != away; });
     }
     QString awayWords() const override { return "拡張機能が動いていません"; }
 };

@@ -95,6 +95,20 @@ public:
         sd_bus_error_free(&e);
         return r >= 0;
     }
+    // Whether the utility's extension has its object on the shell's connection: the shell
+    // answers introspection of its objects itself, whoever asks.
+    bool extensionExported() {
+        sd_bus_message* reply = nullptr;
+        const char* xml = nullptr;
+        const bool there =
+            sd_bus_call_method(bus_, "org.gnome.Shell", "/io/github/tolvarinsketta/Shell",
+                               "org.freedesktop.DBus.Introspectable", "Introspect", nullptr, &reply,
+                               "") >= 0 &&
+            sd_bus_message_read(reply, "s", &xml) >= 0 && xml &&
+            std::string(xml).find("\"io.github.tolvarinsketta.Shell1\"") != std::string::npos;
+        sd_bus_message_unref(reply);
+        return there;
+    }
     // The unique name owning a bus name, as the bus daemon says; empty for none.
     std::string ownerOf(const std::string& name) {
         sd_bus_message* reply = nullptr;

@@ -7,7 +7,8 @@
 //
 //   create KEY=VALUE...     make a window; answers "ok ID"
 //   many N KEY=VALUE...     make N windows, "#" in name/wmname replaced by 0..N-1; "ok ID..."
-//   set ID KEY=VALUE...     change name, wmname, wmname8, instance/class, type of a window
+//   set ID KEY=VALUE...     change name, wmname, wmname8, instance/class, type, shadows of a
+//                           window
 //   map ID | unmap ID       map; withdraw (unmap plus the synthetic UnmapNotify ICCCM asks for)
 //   iconify ID              ask the window manager to iconify (WM_CHANGE_STATE)
 //   destroy ID              destroy the window
@@ -22,7 +23,9 @@
 // typed UTF8_STRING; instance=, class= (WM_CLASS); x= y= w= h= border=; state=normal|iconic
 // (WM_HINTS initial state)|hidden (_NET_WM_STATE_HIDDEN)|withdrawn (never mapped);
 // type=normal|dock|desktop; min=WxH max=WxH inc=WxH (WM_NORMAL_HINTS); position=1 (USPosition);
-// override=1 (override-redirect, as menus and tooltips are; mapped at once).
+// override=1 (override-redirect, as menus and tooltips are; mapped at once);
+// shadows=L,R,T,B (_GTK_FRAME_EXTENTS: the window draws shadows of these widths inside itself,
+// and asks for no decorations in _MOTIF_WM_HINTS, as a GTK window with a header bar does).
 // Values take %XX escapes, so titles may hold spaces and any byte. IDs are decimal or 0x hex.
 #include "tests/support/escape.h"
 
@@ -58,7 +61,7 @@ xcb_atom_t atom(const char* name) {
 
 struct Atoms {
     xcb_atom_t netWmName, utf8, netWmState, hidden, type, typeNormal, typeDock, typeDesktop,
-        wmState, wmChangeState, check, clientList, netWmPid, nudge;
+        wmState, wmChangeState, check, clientList, netWmPid, nudge, gtkFrameExtents, motifHints;
 } A;
 
 // What settle waits for: the WM_STATE the window manager should end up setting.
@@ -93,6 +96,15 @@ void applyLabels(xcb_window_t w, const Options& o) {
                              : it->second == "desktop" ? A.typeDesktop
                                                        : A.typeNormal;
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, A.type, XCB_ATOM_ATOM, 32, 1, &t);
+    }
+    if (auto it = o.find("shadows"); it != o.end()) {
+        std::uint32_t e[4] = {};
+        if (std::sscanf(it->second.c_str(), "%u,%u,%u,%u", &e[0], &e[1], &e[2], &e[3]) == 4)
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, A.gtkFrameExtents, XCB_ATOM_CARDINAL,
+                                32, 4, e);
+        // Flags: decorations given; decorations: none.
+        const std::uint32_t motif[5] = {2, 0, 0, 0, 0};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, A.motifHints, A.motifHints, 32, 5, motif);
     }
 }
 
@@ -345,7 +357,9 @@ int main(int argc, char** argv) {
          atom("_NET_SUPPORTING_WM_CHECK"),
          atom("_NET_CLIENT_LIST"),
          atom("_NET_WM_PID"),
-         atom("_TOLVARINSKETTA_TEST_NUDGE")};
+         atom("_TOLVARINSKETTA_TEST_NUDGE"),
+         atom("_GTK_FRAME_EXTENTS"),
+         atom("_MOTIF_WM_HINTS")};
     std::ios::sync_with_stdio(false);
     for (int i = 1; i < argc; ++i)
         std::cout << run(argv[i]) << std::endl;

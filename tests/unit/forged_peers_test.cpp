@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -95,21 +96,32 @@ TEST(SwayForged, VersionRepliesOfAnotherKindAreRefusedWithASentence) {
     }
 }
 
-// The check sits in the transport i3 and sway share. Root believes any user's socket (it runs
-// the test sessions' compositors as another user), so the side that checks runs as a third user.
-TEST(IpcPeer, ASocketOfAnotherUserIsRefusedWithASentence) {
+// The check sits in the socket layer under i3's and sway's IPC. Root believes no other user's
+// socket either; every user believes root's.
+TEST(IpcPeer, ASocketOfAnotherUserIsRefusedAlsoByRoot) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to listen and ask as other users";
     testsupport::ForeignIpc foreign(65534);
-    const auto askAs = [&](uid_t uid, const char* expected) {
+    std::string error;
+    EXPECT_FALSE(winsys::sway::SwayBackend::openAt(foreign.path(), &error));
+    EXPECT_NE(error.find("belongs to another user (uid 65534)"), std::string::npos) << error;
+    Ipc ipc;
+    winsys::i3ipc::Version version;
+    EXPECT_FALSE(ipc.handshake(foreign.path(), "i3", 2000, version, &error));
+    EXPECT_NE(error.find("not believed"), std::string::npos) << error;
+
+    ForgedIpc roots([](std::uint32_t) { return std::string(kSwayVersion); });
+    ASSERT_EQ(::chmod(roots.path().c_str(), 0777), 0);
+    const auto askAs = [&](uid_t uid, const std::string& path) {
         if (::setgid(uid) != 0 || ::setuid(uid) != 0) std::_Exit(3);
-        std::string error;
-        const auto backend = winsys::sway::SwayBackend::openAt(foreign.path(), &error);
-        std::fputs(error.c_str(), stderr);
-        std::_Exit(backend ? 0 : error.find(expected) != std::string::npos ? 1 : 2);
+        std::string why;
+        const auto backend = winsys::sway::SwayBackend::openAt(path, &why);
+        std::fputs(why.c_str(), stderr);
+        std::_Exit(backend ? 0 : 1);
     };
-    EXPECT_EXIT(askAs(65533, "belongs to another user (uid 65534)"), ::testing::ExitedWithCode(1),
-                "not believed");
-    EXPECT_EXIT(askAs(65534, ""), ::testing::ExitedWithCode(0), "") << "its own user's socket";
+    EXPECT_EXIT(askAs(65534, foreign.path()), ::testing::ExitedWithCode(0), "")
+        << "its own user's socket";
+    EXPECT_EXIT(askAs(65533, foreign.path()), ::testing::ExitedWithCode(1), "not believed");
+    EXPECT_EXIT(askAs(65533, roots.path()), ::testing::ExitedWithCode(0), "") << "root's socket";
 }
 
 // A tree of one workspace on a shown output holding tiled.
@@ -168,6 +180,26 @@ TEST(SwayTree, TreesTooDeepOrOfAnotherKindAreRefusedAndNumbersSaturate) {
     }
 }
 
+// sway copies X11 titles into its tree as their programs set them, bytes that are not UTF-8
+// included; every other title keeps its characters, the last private-use plane's too.
+TEST(SwayTree, TitlesAndClassesReadBackExactlyBesideBytesThatAreNotUtf8) {
+    const std::string plane16 = "\xF4\x8F\xBC\x80|\xF4\x8F\xBD\x81|\xF4\x8F\xBF\xBF";
+    const std::string stray = "\xFF\xC0\xE3\x81";
+    const auto view = [](int id, const std::string& title, const std::string& appId) {
+        return R"({"id":)" + std::to_string(id) + R"(,"shell":"xdg_shell","name":")" + title +
+               R"(","app_id":")" + appId + R"("})";
+    };
+    std::vector<winsys::sway::View> views;
+    ASSERT_TRUE(winsys::sway::parseTree(
+        swayTree(view(1, "a" + stray, "x" + plane16) + "," + view(2, plane16, stray)), views));
+    ASSERT_EQ(views.size(), 2u);
+    std::vector<std::pair<std::string, std::string>> names;
+    for (const auto& v : views)
+        names.emplace_back(v.title, v.className);
+    EXPECT_EQ(names, (std::vector<std::pair<std::string, std::string>>{{"a" + stray, "x" + plane16},
+                                                                       {plane16, stray}}));
+}
+
 TEST(SwayForged, ATreeTooDeepListsNothingAndTheNextAnswerIsReadAgain) {
     int trees = 0;
     ForgedIpc forged([&](std::uint32_t type) -> std::optional<std::string> {
@@ -207,18 +239,59 @@ TEST(GnomeSnapshot, MembersOfAnotherKindReadAsAbsentAndNumbersSaturate) {
     EXPECT_FALSE(winsys::gnome::parseSnapshot(R"({"windows":[]})")) << "no list";
 }
 
-TEST(X11Frame, ExtentsAnyClientCanSetSaturateTheOuterFrame) {
-    winsys::x11::Geometry g;
-    g.ok = true;
-    g.x = 32767;
-    g.y = -32768;
-    g.width = 65535;
-    g.height = 65535;
-    g.border = 65535;
-    g.left = g.top = 0xFFFFFFFF; // _NET_FRAME_EXTENTS is a client's to set, as large as it likes
-    g.right = g.bottom = 0xFFFFFFFF;
-    const Rect r = winsys::x11::outerOf(g);
-    EXPECT_EQ(r, (Rect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}));
+// Both extents properties are any client's to set, to whatever it likes.
+winsys::x11::Property cardinals(std::vector<std::uint32_t> values,
+                                xcb_atom_t type = XCB_ATOM_CARDINAL) {
+    winsys::x11::Property p;
+    p.present = true;
+    p.type = type;
+    p.format = 32;
+    p.bytes.assign(reinterpret_cast<const char*>(values.data()), values.size() * 4);
+    return p;
+}
+
+TEST(X11Frame, TheVisibleFrameBelievesOnlyExtentsAWindowCanHave) {
+    using winsys::x11::Property;
+    const Property none;
+    const Property decorations = cardinals({5, 5, 29, 5});
+    const Property gtk = cardinals({26, 26, 23, 29});
+    struct Case {
+        const char* what;
+        Property frame, shadows;
+        Rect visible; // of a 452x399 client window at (100, 200)
+    } cases[] = {
+        {"no extents: the window itself", none, none, {100, 200, 552, 599}},
+        {"decorations widen it", decorations, none, {95, 171, 557, 604}},
+        {"shadows inside it are left out", none, gtk, {126, 223, 526, 570}},
+        {"zero decorations do not hide the shadows",
+         cardinals({0, 0, 0, 0}),
+         gtk,
+         {126, 223, 526, 570}},
+        {"a manager's own frame is what shows", decorations, gtk, {95, 171, 557, 604}},
+        {"shadows as wide as the window", none, cardinals({226, 226, 0, 0}), {100, 200, 552, 599}},
+        {"shadows as high as the window", none, cardinals({0, 0, 399, 0}), {100, 200, 552, 599}},
+        {"shadows beyond the protocol",
+         none,
+         cardinals({0xFFFFFFFF, 0, 0, 0}),
+         {100, 200, 552, 599}},
+        {"decorations beyond the protocol",
+         cardinals({0xFFFFFFFF, 0xFFFFFFFF, 0, 0}),
+         gtk,
+         {126, 223, 526, 570}},
+        {"a frame too large for 16 bits", cardinals({0, 0, 65137, 0}), none, {100, 200, 552, 599}},
+        {"three values", none, cardinals({26, 26, 23}), {100, 200, 552, 599}},
+        {"not CARDINAL", none, cardinals({26, 26, 23, 29}, XCB_ATOM_STRING), {100, 200, 552, 599}},
+    };
+    for (const Case& c : cases) {
+        winsys::x11::Geometry g;
+        g.ok = true;
+        g.x = 100;
+        g.y = 200;
+        g.width = 452;
+        g.height = 399;
+        winsys::x11::believeExtents(g, c.frame, c.shadows);
+        EXPECT_EQ(winsys::x11::outerOf(g), c.visible) << c.what;
+    }
 }
 
 } // namespace

@@ -38,6 +38,7 @@ Reply& Reply::operator=(Reply&& other) noexcept {
         sd_bus_message_unref(m_);
         m_ = other.m_;
         other.m_ = nullptr;
+        error_ = std::move(other.error_);
     }
     return *this;
 }
@@ -146,8 +147,12 @@ Reply SessionBus::callv(const char* destination, const char* path, const char* i
         ++roundTrips_;
     }
     sd_bus_message_unref(m);
+    // A timeout is no answer, though sd-bus words it as an error of its own.
+    const bool answered = r < 0 && e.name && !sd_bus_error_has_name(&e, SD_BUS_ERROR_NO_REPLY) &&
+                          !sd_bus_error_has_name(&e, SD_BUS_ERROR_TIMEOUT);
+    Reply out = r < 0 ? (answered ? Reply::refused(e.name) : Reply()) : Reply(reply);
     sd_bus_error_free(&e);
-    return r < 0 ? Reply() : Reply(reply);
+    return out;
 }
 
 void SessionBus::send(const char* destination, const char* path, const char* interface,

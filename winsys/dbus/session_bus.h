@@ -20,16 +20,28 @@ class Reply {
 public:
     Reply() = default;
     explicit Reply(sd_bus_message* m) : m_(m) {}
+    // A call answered with the D-Bus error of that name.
+    static Reply refused(std::string errorName) {
+        Reply r;
+        r.error_ = std::move(errorName);
+        return r;
+    }
     ~Reply();
-    Reply(Reply&& other) noexcept : m_(other.m_) { other.m_ = nullptr; }
+    Reply(Reply&& other) noexcept : m_(other.m_), error_(std::move(other.error_)) {
+        other.m_ = nullptr;
+    }
     Reply& operator=(Reply&& other) noexcept;
     explicit operator bool() const { return m_ != nullptr; }
     sd_bus_message* get() const { return m_; }
     // The reply's one string argument; false when it has none.
     bool readString(std::string& out) const;
+    // The D-Bus error the peer answered with; empty for a value, and for a call that had no
+    // answer at all (timed out, or never sent).
+    const std::string& error() const { return error_; }
 
 private:
     sd_bus_message* m_ = nullptr;
+    std::string error_;
 };
 
 // Microseconds on the clock deadlines are measured by.

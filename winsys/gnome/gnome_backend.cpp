@@ -91,10 +91,10 @@ Reason GnomeBackend::failure() {
         return {Reason::Code::extensionAbsent, "GNOME Shell",
                 std::string("the GNOME Shell extension ") + kExtensionUuid +
                     " does not answer (disabled, or the screen is locked)"};
-    case ShellBus::Reach::squatted:
-        return {Reason::Code::extensionSquatted, "GNOME Shell",
-                std::string("another program than GNOME Shell owns the extension's name ") +
-                    kBusName + ", so it was not asked"};
+    case ShellBus::Reach::refused:
+        return {Reason::Code::extensionRefused, "GNOME Shell",
+                "the GNOME Shell extension did not answer this program (it answers none in a "
+                "sandbox)"};
     case ShellBus::Reach::answering:
         break;
     }

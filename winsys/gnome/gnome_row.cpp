@@ -11,8 +11,8 @@ const BackendRow kRow = {
     .name = "gnome",
     .peer = "GNOME Shell",
     .waylandDesktop = "GNOME",
-    // The utility's own extension, like KWin, is asked on the session bus: its name answers
-    // only where it runs.
+    // The utility's own extension, like KWin, is asked on the session bus: its object is on
+    // GNOME Shell's connection only where it runs.
     .inSession = onWayland,
     .open = [](Reason* why) -> std::unique_ptr<Backend> {
         std::string error;

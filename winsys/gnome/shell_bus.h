@@ -11,21 +11,25 @@
 
 namespace winsys::gnome {
 
-// The extension's bus name, object and interface, as the extension exports them.
-inline constexpr char kBusName[] = "io.github.tolvarinsketta.Shell";
+// The extension's object and interface, on the shell's own connection.
 inline constexpr char kObjectPath[] = "/io/github/tolvarinsketta/Shell";
 inline constexpr char kInterface[] = "io.github.tolvarinsketta.Shell1";
-// The shell's own name; the extension runs inside the shell and owns its name on the shell's
-// own connection.
+// The name every program of the utility asks for (a place in its queue will do) before it
+// calls: the extension answers no caller that has not. A sandbox's bus proxy grants its app
+// no such name.
+inline constexpr char kClientName[] = "io.github.tolvarinsketta.Client";
+// The shell's own name; the extension runs inside the shell and exports its object on the
+// shell's own connection, which is called by its unique name.
 inline constexpr char kShellName[] = "org.gnome.Shell";
 // The extension's UUID, which the user enables it by.
 inline constexpr char kExtensionUuid[] = "tolvarinsketta@tolvarinsketta.github.io";
 
-// One blocking call per operation; every answer is one JSON text. The owner of the extension's
-// name is followed: GNOME disables the extension while the screen is locked (and the user may
-// disable, enable or update it), so the name comes and goes, and the next call after it is back
-// is answered again. The name is believed only while its owner is the connection that owns
-// org.gnome.Shell: another program that takes it is never asked.
+// One blocking call per operation; every answer is one JSON text. Each call goes to the
+// connection that owns org.gnome.Shell, followed as it changes hands: no other program is
+// ever asked, whatever names it holds. GNOME disables the extension while the screen is locked
+// (and the user may disable, enable or update it), so its object comes and goes on that
+// connection; a call while it is away says so, and the next call after it is back is answered
+// again.
 class ShellBus {
 public:
     // Connects to the session bus and finds the extension there. On failure returns null
@@ -43,8 +47,8 @@ public:
     enum class Reach {
         answering, // asked (whether it answered in time or not)
         shellGone, // the shell is not on the bus, or the bus connection is lost
-        absent,    // the shell is there, its extension's name has no owner
-        squatted,  // another connection than the shell's owns the extension's name
+        absent,    // the shell is there, the extension's object is not
+        refused,   // the extension refused this program (one in a sandbox, say)
     };
     Reach reach() const { return reach_; }
     // Blocking calls made since open.
@@ -52,16 +56,14 @@ public:
 
 private:
     explicit ShellBus(std::unique_ptr<dbus::SessionBus> bus) : bus_(std::move(bus)) {}
-    // After any change of either name's owner, asks the bus daemon for both again and judges.
+    // After a change of the shell's name's owner, or a lost connection, asks the bus daemon
+    // afresh who owns it.
     void check();
-    // Compares the two names' owners as last heard; sets reach_ and extension_.
-    void judge();
     std::optional<std::string> call(const char* member, std::uint64_t timeoutUs, const char* types,
                                     ...);
 
     std::unique_ptr<dbus::SessionBus> bus_;
-    std::uint64_t checkedAt_ = 0; // bus_->ownerChanges() when the owners were last compared
-    std::string extension_;       // the shell's connection, while the name may be believed
+    std::uint64_t checkedAt_ = 0; // bus_->ownerChanges() when the owner was last asked for
     Reach reach_ = Reach::answering;
 };
 

@@ -2,7 +2,7 @@
 // i3_backend.cpp: finds a window's con in i3's tree and carries moves and raises out as commands.
 #include "i3_backend.h"
 
-#include "winsys/json/json_fields.h"
+#include "winsys/json/lenient_json.h"
 
 #include <algorithm>
 #include <climits>
@@ -55,13 +55,8 @@ std::string px(std::int64_t v) {
 bool parseTree(const std::string& json, std::vector<Con>& out) {
     out.clear();
     // i3 copies classes and instances into its JSON as the programs set them, which need not
-    // be UTF-8, and a JSON parser refuses such bytes. Nothing read here is text, and outside
-    // strings JSON is ASCII, so every other byte can stand in for them.
-    std::string ascii = json;
-    std::replace_if(
-        ascii.begin(), ascii.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; },
-        '?');
-    const auto root = field::parse(ascii);
+    // be UTF-8.
+    const auto root = field::parseLenient(json);
     if (!root || field::text(*root, "type") != "root") return false;
     if (!collect(*root, 0, out)) {
         out.clear();
@@ -146,10 +141,24 @@ Handle I3Backend::find(const char* className, const std::string& title) {
     return x11_->find(className, title);
 }
 
+x11::Extents I3Backend::shadowsOf(Handle window, const Con& c) {
+    x11::Geometry g;
+    if (!x11_->geometry(window, g) || !g.shadows.any()) return {};
+    // Where i3 draws a border or a title bar around the window, that is what the user sees.
+    const bool bare = c.frame.Left == g.x - g.border && c.frame.Top == g.y - g.border &&
+                      c.frame.Right == g.x + g.width + g.border &&
+                      c.frame.Bottom == g.y + g.height + g.border;
+    return bare ? g.shadows : x11::Extents{};
+}
+
 bool I3Backend::frame(Handle window, Rect& out) {
     Con c;
     if (!conOf(window, c)) return x11_->frame(window, out);
-    out = c.frame;
+    const x11::Extents s = shadowsOf(window, c);
+    out = {farEdge(c.frame.Left, field::toInt32(s.left)),
+           farEdge(c.frame.Top, field::toInt32(s.top)),
+           farEdge(c.frame.Right, -field::toInt32(s.right)),
+           farEdge(c.frame.Bottom, -field::toInt32(s.bottom))};
     return true;
 }
 
@@ -158,12 +167,16 @@ bool I3Backend::moveResize(Handle window, int x, int y, int width, int height, b
     if (!conOf(window, c)) return x11_->moveResize(window, x, y, width, height, repaint);
     // A tiled window's size belongs to the layout, so it floats first; the size comes before
     // the position, as i3 may move a floating window it resizes. i3 runs the whole command
-    // and draws the result before it answers, so the frame is there when this returns. X11
-    // keeps positions in 16 bits and has no empty sizes.
-    const std::int64_t w = std::clamp<std::int64_t>(width, 1, INT16_MAX);
-    const std::int64_t h = std::clamp<std::int64_t>(height, 1, INT16_MAX);
-    const std::int64_t left = std::clamp<std::int64_t>(x, INT16_MIN, INT16_MAX);
-    const std::int64_t top = std::clamp<std::int64_t>(y, INT16_MIN, INT16_MAX);
+    // and draws the result before it answers, so the frame is there when this returns. The
+    // con holds the shadows a window draws around what the user sees. X11 keeps positions in
+    // 16 bits and has no empty sizes.
+    const x11::Extents s = shadowsOf(window, c);
+    const std::int64_t w =
+        std::clamp<std::int64_t>(width + s.left + s.right, s.left + s.right + 1, INT16_MAX);
+    const std::int64_t h =
+        std::clamp<std::int64_t>(height + s.top + s.bottom, s.top + s.bottom + 1, INT16_MAX);
+    const std::int64_t left = std::clamp<std::int64_t>(x - s.left, INT16_MIN, INT16_MAX);
+    const std::int64_t top = std::clamp<std::int64_t>(y - s.top, INT16_MIN, INT16_MAX);
     return command("[con_id=" + std::to_string(c.conId) + "] floating enable, resize set " + px(w) +
                    " " + px(h) + ", move position " + px(left) + " " + px(top));
 }

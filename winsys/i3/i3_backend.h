@@ -5,10 +5,10 @@
 // states are the X11 backend's, read from the server as it holds them (i3's own copies of
 // titles replace bytes that are no UTF-8, and its tree has no stacking order). What i3 decides
 // goes through its IPC socket: the outer frame (i3 sets no _NET_FRAME_EXTENTS; a window's con
-// rect is its frame window), the move (i3 ignores _NET_MOVERESIZE_WINDOW on a tiled window, so
-// the window floats first) and the raise. A window's X11 id names its con in get_tree;
-// commands name the con by con_id only, never by any text of the window. What i3 does not
-// answer for (a window it does not manage, or i3 gone), the X server does.
+// rect is its frame window, less the shadows a window draws inside it), the move (i3 ignores
+// _NET_MOVERESIZE_WINDOW on a tiled window, so the window floats first) and the raise. A window's
+// X11 id names its con in get_tree; commands name the con by con_id only, never by any text of the
+// window. What i3 does not answer for (a window it does not manage, or i3 gone), the X server does.
 #pragma once
 
 #include "winsys/i3ipc/i3ipc.h"
@@ -67,6 +67,9 @@ private:
     // The con holding window, from a fresh get_tree; false when i3 does not answer or does
     // not manage the window.
     bool conOf(Handle window, Con& out);
+    // The shadows the window draws inside its con, where i3 draws nothing around it; none
+    // where it does (what the user sees is then i3's border or title bar).
+    x11::Extents shadowsOf(Handle window, const Con& c);
     // Runs a command (already naming its con by con_id); true when i3 ran every part.
     bool command(const std::string& text);
 

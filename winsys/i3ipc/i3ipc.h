@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // i3ipc.h: one connection to the IPC socket of i3 or sway: framed requests and replies with a
-// deadline, the handshake and commands.
+// deadline, the handshake and commands, on the shared socket layer (winsys/unixsock).
 #pragma once
+
+#include "winsys/unixsock/unix_socket.h"
 
 #include <cstdint>
 #include <string>
@@ -24,13 +26,9 @@ struct Version {
 
 class Ipc {
 public:
-    Ipc() = default;
-    ~Ipc();
-    Ipc(const Ipc&) = delete;
-    Ipc& operator=(const Ipc&) = delete;
-
     // Connects to the socket at path; false (and a sentence in error) when nothing answers or
-    // the socket is not this user's own (a root-window property or a variable can name any).
+    // the socket is neither this user's own nor root's (a root-window property or a variable
+    // can name any).
     bool connect(const std::string& path, std::string* error);
     // connect(), then get_version: false (and a sentence in error naming peer, "i3" or
     // "sway") for a socket that does not answer as that window manager's IPC does.
@@ -42,16 +40,13 @@ public:
     // closes the connection (its stream can no longer be trusted); the next call reconnects.
     bool call(Message type, const std::string& payload, std::string& reply, int timeoutMs);
     // True after connect() succeeded and before a failure closed the connection.
-    bool connected() const { return fd_ >= 0; }
-    const std::string& path() const { return path_; }
+    bool connected() const { return socket_.connected(); }
+    const std::string& path() const { return socket_.path(); }
     // Requests sent that waited for a reply, successful or not.
     std::uint64_t roundTrips() const { return roundTrips_; }
 
 private:
-    void close();
-
-    std::string path_;
-    int fd_ = -1;
+    unixsock::Socket socket_;
     std::uint64_t roundTrips_ = 0;
 };
 

@@ -2,9 +2,7 @@
 // sway_backend.cpp: reads sway's tree into views and carries the operations out as commands.
 #include "sway_backend.h"
 
-#include "text/utf8.h"
-
-#include "winsys/json/json_fields.h"
+#include "winsys/json/lenient_json.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,51 +17,6 @@ namespace {
 
 namespace field = winsys::json;
 using field::Json;
-
-// sway copies titles and classes into its JSON as the programs set them, and X11 programs
-// may set bytes that are no UTF-8, which a JSON parser refuses. Each such byte is carried
-// through the parser as a code point of its own at the top of the last private-use plane
-// (U+10FF00 + byte) and turned back into that byte afterwards. A tree without such bytes is
-// left as it is, so its private-use characters stay characters.
-constexpr char32_t kByteBase = 0x10FF00;
-
-// True when it had to carry bytes through (and out holds the carried text).
-bool carryBytes(const std::string& text, std::string& out) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t n = text::sequenceAt(text, i);
-        if (n == 0) break;
-        i += n;
-    }
-    if (i == text.size()) return false;
-    out.assign(text, 0, i);
-    while (i < text.size()) {
-        if (const std::size_t n = text::sequenceAt(text, i)) {
-            out.append(text, i, n);
-            i += n;
-            continue;
-        }
-        text::append(out, kByteBase + static_cast<unsigned char>(text[i++]));
-    }
-    return true;
-}
-
-// The bytes carried through, back in place.
-void restoreBytes(std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-        if (i + 3 < text.size() && at(i) == 0xF4 && at(i + 1) == 0x8F &&
-            (at(i + 2) & 0xFC) == 0xBC && (at(i + 3) & 0xC0) == 0x80) {
-            out += static_cast<char>(((at(i + 2) & 0x03) << 6) | (at(i + 3) & 0x3F));
-            i += 4;
-        } else {
-            out += text[i++];
-        }
-    }
-    text = std::move(out);
-}
 
 std::int64_t integer(const Json& node, const char* key) {
     return field::integer(node, key).value_or(0);
@@ -168,9 +121,9 @@ bool collectWorkspace(const Json& workspace, int depth, const Identity& own,
 
 bool parseTree(const std::string& json, std::vector<View>& out, const Identity& own) {
     out.clear();
-    std::string carried;
-    const bool carriedBytes = carryBytes(json, carried);
-    const auto root = field::parse(carriedBytes ? carried : json);
+    // sway copies titles and classes into its JSON as the programs set them, and X11
+    // programs may set bytes that are not UTF-8.
+    const auto root = field::parseLenient(json);
     if (!root || text(*root, "type") != "root") return false;
 
     std::vector<const Json*> shown, hidden, scratchpad;
@@ -194,12 +147,6 @@ bool parseTree(const std::string& json, std::vector<View>& out, const Identity& 
                 out.clear();
                 return false;
             }
-    if (carriedBytes) {
-        for (View& v : out) {
-            restoreBytes(v.title);
-            restoreBytes(v.className);
-        }
-    }
     return true;
 }
 

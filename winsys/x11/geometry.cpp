@@ -5,6 +5,7 @@
 #include "geometry.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -33,16 +34,43 @@ std::uint32_t wire(std::int64_t v) {
 } // namespace
 
 GeometryCookies askGeometry(xcb_connection_t* c, xcb_window_t root, xcb_window_t w,
-                            xcb_atom_t extentsAtom) {
+                            const ExtentAtoms& atoms) {
     return {xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, root, 0, 0),
-            askProperty(c, w, extentsAtom)};
+            askProperty(c, w, atoms.frame), askProperty(c, w, atoms.shadows)};
+}
+
+namespace {
+
+// Left, right, top, bottom of a CARDINAL[4] property; nothing for any other shape.
+std::optional<Extents> extentsIn(const Property& p) {
+    if (p.type != XCB_ATOM_CARDINAL) return std::nullopt;
+    const auto v = p.longs();
+    if (v.size() < 4) return std::nullopt;
+    return Extents{v[0], v[1], v[2], v[3]};
+}
+
+} // namespace
+
+void believeExtents(Geometry& g, const Property& frame, const Property& shadows) {
+    g.frame = g.shadows = Extents{};
+    if (const auto e = extentsIn(frame)) {
+        // The frame is an X window too: its size, decorations included, fits 16 bits.
+        if (g.width + 2 * g.border + e->left + e->right <= UINT16_MAX &&
+            g.height + 2 * g.border + e->top + e->bottom <= UINT16_MAX)
+            g.frame = *e;
+    }
+    if (g.frame.any()) return;
+    if (const auto e = extentsIn(shadows)) {
+        if (e->left + e->right < g.width && e->top + e->bottom < g.height) g.shadows = *e;
+    }
 }
 
 Geometry takeGeometry(xcb_connection_t* c, const GeometryCookies& cookies) {
     Geometry g;
     const auto gr = take(c, xcb_get_geometry_reply, cookies.geometry);
     const auto pr = take(c, xcb_translate_coordinates_reply, cookies.origin);
-    const auto extents = takeProperty(c, cookies.extents).longs();
+    const Property frame = takeProperty(c, cookies.frame);
+    const Property shadows = takeProperty(c, cookies.shadows);
     if (!gr || !pr) return g;
     g.ok = true;
     g.x = pr->dst_x;
@@ -50,21 +78,16 @@ Geometry takeGeometry(xcb_connection_t* c, const GeometryCookies& cookies) {
     g.width = gr->width;
     g.height = gr->height;
     g.border = gr->border_width;
-    if (extents.size() >= 4) {
-        g.left = extents[0];
-        g.right = extents[1];
-        g.top = extents[2];
-        g.bottom = extents[3];
-    }
+    believeExtents(g, frame, shadows);
     return g;
 }
 
 Rect outerOf(const Geometry& g) {
     Rect r;
-    r.Left = toInt32(g.x - g.border - g.left);
-    r.Top = toInt32(g.y - g.border - g.top);
-    r.Right = toInt32(g.x + g.width + g.border + g.right);
-    r.Bottom = toInt32(g.y + g.height + g.border + g.bottom);
+    r.Left = toInt32(g.x - g.border - g.frame.left + g.shadows.left);
+    r.Top = toInt32(g.y - g.border - g.frame.top + g.shadows.top);
+    r.Right = toInt32(g.x + g.width + g.border + g.frame.right - g.shadows.right);
+    r.Bottom = toInt32(g.y + g.height + g.border + g.frame.bottom - g.shadows.bottom);
     return r;
 }
 
@@ -72,42 +95,47 @@ namespace {
 
 // One window's geometry in a batch of its own after whatever the caller has already sent.
 Geometry readGeometry(xcb_connection_t* c, xcb_window_t root, xcb_window_t w,
-                      xcb_atom_t extentsAtom, std::uint64_t& roundTrips) {
-    const GeometryCookies cookies = askGeometry(c, root, w, extentsAtom);
+                      const ExtentAtoms& atoms, std::uint64_t& roundTrips) {
+    const GeometryCookies cookies = askGeometry(c, root, w, atoms);
     ++roundTrips;
     return takeGeometry(c, cookies);
 }
 
-// Where the client goes for an asked-for outer frame: X11 has 16-bit positions and sizes,
+// Where the client goes for an asked-for visible frame: X11 has 16-bit positions and sizes,
 // so everything is worked out in 64 bits first.
 struct Placement {
     std::int64_t x = 0, y = 0, width = 0, height = 0; // the client's, what the request says
-    Rect outer;                                       // the frame that results
+    Rect outer;                                       // the visible frame that results
 };
 
 Placement place(const Geometry& g, int x, int y, int width, int height) {
+    const Extents& f = g.frame;
+    const Extents& s = g.shadows;
     Placement p;
-    // The server keeps every window's position on the screen in 16 bits too, so the client
-    // inside the frame must stay within them, or its position (and GetWindowRect) wraps.
-    p.x = clamp64(x, INT16_MIN, INT16_MAX - g.left - g.border);
-    p.y = clamp64(y, INT16_MIN, INT16_MAX - g.top - g.border);
-    // The frame is an X window too: its size, decorations included, must fit 16 bits.
-    const std::int64_t sideways = g.left + g.right + 2 * g.border;
-    const std::int64_t upright = g.top + g.bottom + 2 * g.border;
-    p.width = clamp64(std::int64_t{width} - sideways, 1,
-                      std::max<std::int64_t>(1, UINT16_MAX - sideways));
-    p.height =
-        clamp64(std::int64_t{height} - upright, 1, std::max<std::int64_t>(1, UINT16_MAX - upright));
-    p.outer.Left = toInt32(p.x);
-    p.outer.Top = toInt32(p.y);
-    p.outer.Right = toInt32(p.x + p.width + sideways);
-    p.outer.Bottom = toInt32(p.y + p.height + upright);
+    // The request places the frame, or the client's whole window, shadows included. The server
+    // keeps every window's position on the screen in 16 bits too, so the client inside the
+    // frame must stay within them, or its position (and GetWindowRect) wraps.
+    p.x = clamp64(std::int64_t{x} - s.left, INT16_MIN, INT16_MAX - f.left - g.border);
+    p.y = clamp64(std::int64_t{y} - s.top, INT16_MIN, INT16_MAX - f.top - g.border);
+    // Around the client its border and the decorations, whose frame is an X window too and
+    // must fit 16 bits; inside it the shadows, which leave at least a pixel to see.
+    const std::int64_t sideways = f.left + f.right + 2 * g.border;
+    const std::int64_t upright = f.top + f.bottom + 2 * g.border;
+    const std::int64_t across = s.left + s.right, down = s.top + s.bottom;
+    p.width = clamp64(std::int64_t{width} - sideways + across, across + 1,
+                      std::max<std::int64_t>(across + 1, UINT16_MAX - sideways));
+    p.height = clamp64(std::int64_t{height} - upright + down, down + 1,
+                       std::max<std::int64_t>(down + 1, UINT16_MAX - upright));
+    p.outer.Left = toInt32(p.x + s.left);
+    p.outer.Top = toInt32(p.y + s.top);
+    p.outer.Right = toInt32(p.x + p.width + sideways - s.right);
+    p.outer.Bottom = toInt32(p.y + p.height + upright - s.bottom);
     return p;
 }
 
 } // namespace
 
-bool X11Backend::frame(Handle window, Rect& out) {
+bool X11Backend::geometry(Handle window, Geometry& out) {
     if (broken() || window == 0) return false;
     drainEvents();
     // While an enumeration runs, the first frame asked for brings every listed window's in one
@@ -116,13 +144,17 @@ bool X11Backend::frame(Handle window, Rect& out) {
     if (const auto* held = snapshot_.current()) {
         if (framesRead_ != enumerations_) readFrames(*held);
         if (const auto it = frames_.find(window); it != frames_.end()) {
-            if (!it->second) return false;
-            out = *it->second;
-            return true;
+            out = it->second;
+            return out.ok;
         }
     }
-    const Geometry g = readGeometry(c_, root_, window, atoms_.frameExtents, roundTrips_);
-    if (!g.ok) return false;
+    out = readGeometry(c_, root_, window, extentAtoms(), roundTrips_);
+    return out.ok;
+}
+
+bool X11Backend::frame(Handle window, Rect& out) {
+    Geometry g;
+    if (!geometry(window, g)) return false;
     out = outerOf(g);
     return true;
 }
@@ -133,7 +165,7 @@ bool X11Backend::moveResize(Handle window, int x, int y, int width, int height, 
     auto checkCookie = askProperty(c_, root_, atoms_.supportingWmCheck);
     auto stateCookie = askProperty(c_, window, atoms_.wmState);
     // One batch: the geometry's replies come after these two, so taking them costs nothing.
-    const Geometry g = readGeometry(c_, root_, window, atoms_.frameExtents, roundTrips_);
+    const Geometry g = readGeometry(c_, root_, window, extentAtoms(), roundTrips_);
     const auto check = takeProperty(c_, checkCookie).longs();
     const auto state = takeProperty(c_, stateCookie).longs();
     if (!g.ok) return false;
@@ -173,14 +205,11 @@ void X11Backend::readFrames(const std::unordered_map<Handle, Facts>& snapshot) {
     std::vector<std::pair<Handle, GeometryCookies>> asked;
     asked.reserve(snapshot.size());
     for (const auto& [window, facts] : snapshot)
-        if (facts.exists)
-            asked.emplace_back(window, askGeometry(c_, root_, window, atoms_.frameExtents));
+        if (facts.exists) asked.emplace_back(window, askGeometry(c_, root_, window, extentAtoms()));
     xcb_flush(c_);
     ++roundTrips_;
-    for (const auto& [window, cookies] : asked) {
-        const Geometry g = takeGeometry(c_, cookies);
-        frames_.emplace(window, g.ok ? std::optional<Rect>(outerOf(g)) : std::nullopt);
-    }
+    for (const auto& [window, cookies] : asked)
+        frames_.emplace(window, takeGeometry(c_, cookies));
 }
 
 } // namespace winsys::x11

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// geometry.h: a window's rectangle, border and frame extents read in one batch, and the outer
-// frame they make; shared with the XWayland reads of the Wayland backends.
+// geometry.h: a window's rectangle, border, frame extents and client-side shadows read in one
+// batch, and the visible frame they make; shared with the i3 backend and the XWayland reads.
 #pragma once
 
 #include "replies.h"
@@ -10,26 +10,47 @@
 
 namespace winsys::x11 {
 
+// Widths on each side of a window, as the EWMH extents properties list them.
+struct Extents {
+    std::int64_t left = 0, right = 0, top = 0, bottom = 0;
+    bool any() const { return left || right || top || bottom; }
+};
+
 struct Geometry {
     bool ok = false;
+    // The client's X window in root coordinates, without its border.
     std::int64_t x = 0, y = 0, width = 0, height = 0, border = 0;
-    std::int64_t left = 0, right = 0, top = 0, bottom = 0; // frame extents
+    Extents frame;   // the window manager's decorations (_NET_FRAME_EXTENTS)
+    Extents shadows; // drawn by the client inside its own window (_GTK_FRAME_EXTENTS)
+};
+
+// The atoms of the two extents properties.
+struct ExtentAtoms {
+    xcb_atom_t frame = XCB_ATOM_NONE;   // _NET_FRAME_EXTENTS
+    xcb_atom_t shadows = XCB_ATOM_NONE; // _GTK_FRAME_EXTENTS
 };
 
 // The requests for one window's geometry, sent and not yet read.
 struct GeometryCookies {
     xcb_get_geometry_cookie_t geometry;
     xcb_translate_coordinates_cookie_t origin;
-    xcb_get_property_cookie_t extents;
+    xcb_get_property_cookie_t frame, shadows;
 };
 
-// Sends the requests for w's rectangle in root coordinates and its _NET_FRAME_EXTENTS.
+// Sends the requests for w's rectangle in root coordinates and both extents properties.
 GeometryCookies askGeometry(xcb_connection_t* c, xcb_window_t root, xcb_window_t w,
-                            xcb_atom_t extentsAtom);
-// Reads them; not ok for a window that has gone.
+                            const ExtentAtoms& atoms);
+// Reads them; not ok for a window that has gone. Extents no window could have are left at
+// zero (believeExtents).
 Geometry takeGeometry(xcb_connection_t* c, const GeometryCookies& cookies);
-// The outer frame: the client's inside rectangle widened by its own border and by the window
-// manager's decorations, every edge worked out in 64 bits and saturated to 32.
+// Keeps of what the two properties said only what the window can have: decorations whose
+// frame would not fit the protocol's 16-bit sizes are dropped, and so are shadows that leave
+// nothing of the window visible. Shadows count only where the window manager draws no frame
+// of its own: one that does not know them frames the whole window, shadows and all.
+void believeExtents(Geometry& g, const Property& frame, const Property& shadows);
+// The visible frame: the client's window less the shadows it draws inside, or widened by its
+// own border and the window manager's decorations, every edge worked out in 64 bits and
+// saturated to 32.
 Rect outerOf(const Geometry& g);
 
 } // namespace winsys::x11

@@ -89,6 +89,7 @@ bool X11Backend::internAtoms() {
         {"_NET_WM_WINDOW_TYPE_DESKTOP", &a.typeDesktop},
         {"_NET_WM_WINDOW_TYPE_DOCK", &a.typeDock},
         {"_NET_FRAME_EXTENTS", &a.frameExtents},
+        {"_GTK_FRAME_EXTENTS", &a.shadowExtents},
         {"_NET_MOVERESIZE_WINDOW", &a.moveResizeWindow},
         {"_NET_ACTIVE_WINDOW", &a.activeWindow},
         {"COMPOUND_TEXT", &a.compoundText},

@@ -2,6 +2,7 @@
 // x11_backend.h: the window operations on a real X server, over an own xcb connection.
 #pragma once
 
+#include "geometry.h"
 #include "winsys/snapshot.h"
 #include "winsys/winsys.h"
 
@@ -34,6 +35,7 @@ public:
     bool iconic(Handle window) override;
     bool visible(Handle window) override;
     Handle find(const char* className, const std::string& title) override;
+    // The visible frame (geometry.h's outerOf).
     bool frame(Handle window, Rect& out) override;
     bool moveResize(Handle window, int x, int y, int width, int height, bool repaint) override;
     bool raise(Handle window) override;
@@ -49,6 +51,9 @@ public:
     // True once the connection has failed (the server died or closed it); every
     // operation then answers as if no window existed.
     bool broken() const;
+    // The window's own rectangle, border, decorations and shadows, as frame() reads them (from
+    // the enumeration's batch while one runs); false for a gone window.
+    bool geometry(Handle window, Geometry& out);
     // The root window of the default screen.
     Handle root() const { return root_; }
     // A text property of the root window (a window manager's socket path, say), read afresh;
@@ -123,9 +128,11 @@ private:
     Facts factsFor(Handle window);
 
     // geometry.cpp
-    // The outer frames of the snapshot's windows, in one batch, for frame() while the
+    // The geometries of the snapshot's windows, in one batch, for frame() while the
     // enumeration that holds the snapshot runs.
     void readFrames(const std::unordered_map<Handle, Facts>& snapshot);
+    // The two extents properties' atoms.
+    ExtentAtoms extentAtoms() const { return {atoms_.frameExtents, atoms_.shadowExtents}; }
 
     // raise.cpp
     // Whether no ordinary window stands above window in the server's stacking order.
@@ -141,16 +148,16 @@ private:
     struct Atoms {
         std::uint32_t supportingWmCheck, clientListStacking, clientList, netWmName, utf8String,
             wmName, wmClass, wmState, netWmState, netWmStateHidden, netWmStateAbove,
-            netWmWindowType, typeDesktop, typeDock, frameExtents, moveResizeWindow, activeWindow,
-            compoundText;
+            netWmWindowType, typeDesktop, typeDock, frameExtents, shadowExtents, moveResizeWindow,
+            activeWindow, compoundText;
     } atoms_{};
 
     // The snapshot the per-window operations answer from while an enumeration runs.
     Snapshot<std::unordered_map<Handle, Facts>> snapshot_;
-    // Enumerations begun, and the one whose frames frames_ holds (none for a gone window).
+    // Enumerations begun, and the one whose geometries frames_ holds (not ok for a gone window).
     std::uint64_t enumerations_ = 0;
     std::uint64_t framesRead_ = 0;
-    std::unordered_map<Handle, std::optional<Rect>> frames_;
+    std::unordered_map<Handle, Geometry> frames_;
 };
 
 } // namespace winsys::x11

@@ -40,11 +40,13 @@ bool XWaylandNames::connect() {
     const auto list = xcb_intern_atom(c_, 0, 25, "_NET_CLIENT_LIST_STACKING");
     const auto pid = xcb_intern_atom(c_, 0, 11, "_NET_WM_PID");
     const auto extents = xcb_intern_atom(c_, 0, 18, "_NET_FRAME_EXTENTS");
+    const auto shadows = xcb_intern_atom(c_, 0, 18, "_GTK_FRAME_EXTENTS");
     netWmName_ = atomOf(c_, name);
     utf8String_ = atomOf(c_, utf8);
     clientList_ = atomOf(c_, list);
     pid_ = atomOf(c_, pid);
     extents_ = atomOf(c_, extents);
+    shadows_ = atomOf(c_, shadows);
     ++roundTrips_;
     return netWmName_ && utf8String_;
 }
@@ -119,7 +121,7 @@ std::vector<XWaylandNames::Client> XWaylandNames::clients() {
     };
     std::vector<Cookies> cookies(out.size());
     for (std::size_t i = 0; i < out.size(); ++i)
-        cookies[i] = {x11::askGeometry(c_, root, out[i].window, extents_),
+        cookies[i] = {x11::askGeometry(c_, root, out[i].window, {extents_, shadows_}),
                       x11::askProperty(c_, out[i].window, pid_)};
     ++roundTrips_;
     std::vector<Client> found;

@@ -42,7 +42,7 @@ public:
     struct Client {
         std::uint32_t window = 0;
         std::uint32_t pid = 0; // _NET_WM_PID, 0 for none
-        Rect frame;            // the client in root coordinates, widened by _NET_FRAME_EXTENTS
+        Rect frame;            // the visible frame, as the X11 backend reads it
     };
     // Every client in _NET_CLIENT_LIST_STACKING (bottom first), in two pipelined batches; for
     // a KWin whose scripts tell no X11 window ids (KWin 6), which leaves the frame, the process
@@ -67,7 +67,8 @@ private:
     void overlayEach(const std::vector<XWaylandWindow*>& windows, const Identity& own);
 
     xcb_connection_t* c_ = nullptr;
-    std::uint32_t netWmName_ = 0, utf8String_ = 0, clientList_ = 0, pid_ = 0, extents_ = 0;
+    std::uint32_t netWmName_ = 0, utf8String_ = 0, clientList_ = 0, pid_ = 0, extents_ = 0,
+                  shadows_ = 0;
     std::uint64_t roundTrips_ = 0;
 };
 
