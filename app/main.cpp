@@ -7,6 +7,7 @@
 #include "refresh_notice.h"
 #include "session_notice.h"
 #include "startup.h"
+#include "text/display.h"
 #include "ui/Unit1.h"
 #include "ui/qt/qt_widget_set.h"
 
@@ -25,6 +26,16 @@ QtMessageHandler qtMessages = nullptr;
 // The chosen backend's own connection to the display server; -1 for none.
 int displaySocket = -1;
 
+// Qt's words may quote what came from outside (a display's name, a server's answer): escaped a
+// line at a time as the backends' are, so that its lines stay lines and nothing else gets through.
+std::string escapedLines(const QString& words) {
+    std::string out;
+    const QStringList lines = words.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        out += (i ? "\n" : "") + text::escapedTitle(lines[i].toStdString());
+    return out;
+}
+
 // While the application object connects, a server that dies makes Qt give up with a fatal
 // message about its platform plugin and abort. Losing the server is no crash: say what
 // happened and end with a failure status instead of a core dump.
@@ -37,7 +48,7 @@ void startupMessage(QtMsgType type, const QMessageLogContext& context, const QSt
         std::fprintf(stderr, "tolvarinsketta: the X server went away while the program was "
                              "starting.\n");
     else
-        std::fprintf(stderr, "tolvarinsketta: %s\n", qPrintable(text));
+        std::fprintf(stderr, "tolvarinsketta: %s\n", escapedLines(text).c_str());
     std::fflush(stderr);
     std::_Exit(1);
 }
@@ -60,8 +71,8 @@ void boxlessMessage(QtMsgType type, const QMessageLogContext& context, const QSt
     qtMessages(type, context, text);
 }
 
-// No backend opened: the reason on stderr, and, on any display there is, in a box too (a user
-// who started the program from a menu reads no stderr). Returns the exit status.
+// No backend opened: the reason (escaped already) on stderr, and, on any display there is, in a box
+// too (a user who started the program from a menu reads no stderr). Returns the exit status.
 int failAtStart(int argc, char** argv, const BackendChoice& choice) {
     const NoticeText text = startFailureText(choice);
     std::fprintf(stderr, "tolvarinsketta: %s\n", text.console.c_str());
