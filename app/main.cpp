@@ -26,8 +26,9 @@ QtMessageHandler qtMessages = nullptr;
 // The chosen backend's own connection to the display server; -1 for none.
 int displaySocket = -1;
 
-// Qt's words may quote what came from outside (a display's name, a server's answer): escaped a
-// line at a time as the backends' are, so that its lines stay lines and nothing else gets through.
+// Qt's words may quote what came from outside (a display's or a platform plugin's name, a
+// server's answer): escaped a line at a time as the backends' are, so that its lines stay lines
+// and nothing else reaches the terminal.
 std::string escapedLines(const QString& words) {
     std::string out;
     const QStringList lines = words.split(u'\n');
@@ -36,12 +37,17 @@ std::string escapedLines(const QString& words) {
     return out;
 }
 
+// Hands a message on to Qt's own handler, escaped.
+void passOn(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    qtMessages(type, context, QString::fromStdString(escapedLines(text)));
+}
+
 // While the application object connects, a server that dies makes Qt give up with a fatal
 // message about its platform plugin and abort. Losing the server is no crash: say what
 // happened and end with a failure status instead of a core dump.
 void startupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type != QtFatalMsg) {
-        qtMessages(type, context, text);
+        passOn(type, context, text);
         return;
     }
     if (displayGone(displaySocket))
@@ -61,14 +67,14 @@ void runningMessage(QtMsgType type, const QMessageLogContext& context, const QSt
         std::fflush(stderr);
         std::_Exit(1);
     }
-    qtMessages(type, context, text);
+    passOn(type, context, text);
 }
 
 // Without a display to show a box on, Qt gives up with a fatal message: the reason is on
 // stderr already, so end as the program would have without the box.
 void boxlessMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) std::_Exit(1);
-    qtMessages(type, context, text);
+    passOn(type, context, text);
 }
 
 // No backend opened: the reason (escaped already) on stderr, and, on any display there is, in a box
