@@ -43,7 +43,8 @@ bool listRows(std::vector<Row>& out);
 std::string frameText(const winsys::Rect& frame);
 // Titles, and every other outside text the command line prints, on one line and reversibly.
 using text::escapedTitle;
-// The rows as one JSON array, valid UTF-8 throughout, each object's keys in the order documented.
+// The rows as one JSON array, valid UTF-8 throughout, each object's keys in the order documented;
+// DEL, C1 controls and the line and paragraph separators escaped as JSON escapes C0 controls.
 std::string rowsJson(const std::vector<Row>& rows);
 
 std::string usage();
