@@ -2,6 +2,7 @@
 // backend_choice.cpp: the table of backends start-up tries, in order, and the override.
 #include "backend_choice.h"
 
+#include "text/display.h"
 #include "winsys/gnome/gnome_backend.h"
 #include "winsys/i3/i3_backend.h"
 #include "winsys/identity.h"
@@ -81,7 +82,9 @@ bool tryOpen(const Session& s, const Candidate& c, BackendChoice& choice) {
         }
         if (why.empty()) why = "it could not be opened.";
     }
-    choice.failed.push_back({c.name, why});
+    // A backend's words may quote what a peer or any X client wrote (a socket path from the
+    // root window, an error's text): they are escaped once, here, for every place they go to.
+    choice.failed.push_back({c.name, text::escapedTitle(why)});
     return false;
 }
 
@@ -119,7 +122,8 @@ BackendChoice chooseBackend(const Session& session) {
             if (!tryOpen(session, c, choice)) choice.error = reasons(choice.failed);
             return choice;
         }
-        choice.error = "TOLVARINSKETTA_BACKEND=" + choice.wanted + " names no backend (";
+        choice.error =
+            "TOLVARINSKETTA_BACKEND=" + text::escapedTitle(choice.wanted) + " names no backend (";
         for (const Candidate& c : kCandidates)
             choice.error += std::string(&c == kCandidates ? "" : ", ") + c.name;
         choice.error += ").";

@@ -20,7 +20,8 @@ enum class SessionNotice {
     xwaylandOnly,
 };
 
-// A backend that was tried and did not open, and why (a sentence from the backend).
+// A backend that was tried and did not open, and why: a sentence from the backend, escaped as
+// the command line escapes titles (text::escapedTitle), so one line with no control character.
 struct FailedBackend {
     std::string name;
     std::string reason;
@@ -31,7 +32,7 @@ struct BackendChoice {
     // Qt's platform plugins for the utility's window, in order, unless the user names one.
     const char* qtPlatform = "xcb";
     std::unique_ptr<winsys::Backend> backend; // null when none could be opened
-    std::string error;                        // why, when backend is null: every reason below
+    std::string error; // why, when backend is null: every reason below, one a line; escaped
     // Every backend tried before the one chosen (all of them when none opened), in order.
     std::vector<FailedBackend> failed;
     // TOLVARINSKETTA_BACKEND, when it named the backend to use.
