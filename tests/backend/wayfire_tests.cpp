@@ -3,12 +3,15 @@
 // which order, where), and the bounds it keeps a frame within, in a Wayfire session
 // (tools/wayfire-session) with the contract fixture's windows.
 #include "tests/contract/desktop_test.h"
+#include "tests/support/forged_ipc.h"
 #include "winsys/wayfire/wayfire_backend.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -112,6 +115,22 @@ TEST(WayfireViews, FramesAreInTheLayoutAndOtherWorkspacesAreNotShown) {
         EXPECT_EQ(out[0].visible, c.visible);
         EXPECT_EQ(out[0].minimised, c.minimised);
     }
+}
+
+// The socket layer's peer check holds for Wayfire's socket too: another user's is refused before
+// a word is sent. Root believes any, so the side that asks runs as a third user.
+TEST(WayfireViews, ASocketOfAnotherUserIsNotBelieved) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to listen and ask as other users";
+    testsupport::ForeignIpc foreign(65534);
+    const auto askAs = [&](uid_t uid) {
+        if (::setgid(uid) != 0 || ::setuid(uid) != 0) std::_Exit(3);
+        std::string error;
+        const auto backend = winsys::wayfire::WayfireBackend::openAt(foreign.path(), &error);
+        std::fputs(error.c_str(), stderr);
+        std::_Exit(backend ? 0 : 1);
+    };
+    EXPECT_EXIT(askAs(65533), ::testing::ExitedWithCode(1),
+                "belongs to another user \\(uid 65534\\).*not believed");
 }
 
 // In a session: a frame is kept within what carries it. An X11 window's position is 16 bits

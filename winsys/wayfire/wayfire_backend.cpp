@@ -165,11 +165,9 @@ bool WayfireBackend::list(std::vector<View>& out) {
     const std::optional<Json> outputs = views ? request(kListOutputs, Json::object()) : views;
     if (!outputs || !parseViews(*views, *outputs, out, own())) return false;
     // Wayfire reports an X11 window's title as it decoded it and its class as its app id; the
-    // X server has them as the program set them.
-    if (std::getenv("DISPLAY")) {
-        pairX11(out, xwayland_.clients());
-        xwayland_.overlay(out, own());
-    }
+    // X server has them as the program set them. Without an X server this asks nothing.
+    pairX11(out, xwayland_.clients());
+    xwayland_.overlay(out, own());
     return true;
 }
 
