@@ -33,11 +33,12 @@ class WayfireRoadTest : public CompositorRoad {
     }
     void place(const QString& title, const Rect& frame) override {
         const std::string& id = ids.at(title);
-        probe->setFrame(id, frame);
-        // Placed once Wayfire has the frame and the client has drawn inside it.
+        // Wayfire's decorations around the client, read before the frame changes.
         const auto before = probe->byId(id);
         QVERIFY(before);
         const int across = winsys::widthOf(before->frame) - winsys::widthOf(before->client);
+        probe->setFrame(id, frame);
+        // Placed once Wayfire has the frame and the client has drawn inside it.
         QVERIFY(waitFor([&] {
             const auto f = probe->byId(id);
             return f && f->frame == frame &&
