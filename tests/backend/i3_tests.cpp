@@ -16,6 +16,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -378,6 +379,36 @@ TEST(I3Forged, SwaysSocketAndSocketsThatDoNotAnswerAsI3AreRefused) {
     std::string error;
     EXPECT_FALSE(winsys::i3::I3Backend::open(&error));
     EXPECT_NE(error.find("no i3 manages this display"), std::string::npos) << error;
+}
+
+// Sets or (with an empty path) deletes the root window's I3_SOCKET_PATH, as any X client may.
+void nameRootSocket(const std::string& path) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const char name[] = "I3_SOCKET_PATH";
+    auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    ASSERT_TRUE(a);
+    if (path.empty())
+        xcb_delete_property(c, root, a->atom);
+    else
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, a->atom, XCB_ATOM_STRING, 8,
+                            static_cast<std::uint32_t>(path.size()), path.data());
+    std::free(a);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // a round trip
+    xcb_disconnect(c);
+}
+
+// Another local user names a socket of theirs on the root window: its answers are not believed,
+// also by root.
+TEST(I3Forged, ASocketOfAnotherUserNamedOnTheRootWindowIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to serve a socket as another user";
+    testsupport::ForeignIpc foreign(65534);
+    nameRootSocket(foreign.path());
+    std::string error;
+    const auto backend = winsys::i3::I3Backend::open(&error);
+    nameRootSocket("");
+    EXPECT_FALSE(backend);
+    EXPECT_NE(error.find("belongs to another user (uid 65534)"), std::string::npos) << error;
 }
 
 TEST(I3Forged, CommandsNameTheConByIdAloneAndOnlyMessagesI3KnowsAreSent) {

@@ -300,6 +300,34 @@ TEST_F(Sway, HostileTitlesAreListedAndResizedAsPlainText) {
     EXPECT_NE(::access("/tmp/tolv-sway-pwned", F_OK), 0);
 }
 
+// An X11 program may set a title that is no UTF-8, which sway copies into its tree as it is;
+// the titles beside it, whatever characters they hold, still read back exactly.
+TEST_F(Sway, TitlesReadBackExactlyBesideBytesThatAreNotUtf8) {
+    const std::string plane16 =
+        "\xF4\x8F\xBC\x80 \xF4\x8F\xBD\x81 \xF4\x8F\xBF\xBF"; // U+10FF00, 41, FF
+    struct Made {
+        Kind kind;
+        std::string title, cls;
+    } cases[] = {
+        {Kind::XWayland, "stray \xFF\xFE bytes " + plane16, "XStray\xFF"},
+        {Kind::Wayland, "plane 16: " + plane16 + " and U+FFFF: \xEF\xBF\xBF",
+         "org.example.Plane16"},
+        {Kind::XWayland, "cut \xE3\x81 short, then \xE3\x81\x82", "XCut"},
+    };
+    std::vector<Handle> made;
+    int i = 0;
+    for (const Made& c : cases) {
+        made.push_back(make(c.kind, c.title, c.cls, Rect{50 * i, 40, 50 * i + 300, 240}));
+        ++i;
+    }
+    for (std::size_t k = 0; k < made.size(); ++k) {
+        SCOPED_TRACE(kindName(cases[k].kind) + std::string(" ") + std::to_string(k));
+        EXPECT_EQ(text(made[k]), cases[k].title);
+        EXPECT_EQ(classOf(made[k]), cases[k].cls);
+        EXPECT_EQ(winsys::FindWindowA(nullptr, cases[k].title.c_str()), made[k]);
+    }
+}
+
 // A window whose title changes after the listing still answers under its handle.
 TEST_F(Sway, TitlesAreReadFreshOutsideAnEnumeration) {
     const Handle w = make(Kind::XWayland, "before", "XRetitle", Rect{100, 100, 400, 300});

@@ -118,7 +118,7 @@ TEST(WayfireViews, FramesAreInTheLayoutAndOtherWorkspacesAreNotShown) {
 }
 
 // The socket layer's peer check holds for Wayfire's socket too: another user's is refused before
-// a word is sent. Root believes any, so the side that asks runs as a third user.
+// a word is sent.
 TEST(WayfireViews, ASocketOfAnotherUserIsNotBelieved) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to listen and ask as other users";
     testsupport::ForeignIpc foreign(65534);

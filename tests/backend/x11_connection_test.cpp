@@ -4,6 +4,7 @@
 #include "tests/backend/x11_fixture.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace x11backend;
 
@@ -32,8 +33,16 @@ TEST(X11Connection, AServerThatDiesLeavesOrdinaryAnswers) {
     };
     display = value("DISPLAY");
     state = value("XDESKTOP_STATE");
+    // That display takes its own cookie; this program's other connections keep theirs.
+    const char* outer = std::getenv("XAUTHORITY");
+    const std::string outerAuthority = outer ? outer : "";
+    ::setenv("XAUTHORITY", value("XAUTHORITY").c_str(), 1);
     std::string error;
     auto b = winsys::x11::X11Backend::open(display.c_str(), &error);
+    if (outer)
+        ::setenv("XAUTHORITY", outerAuthority.c_str(), 1);
+    else
+        ::unsetenv("XAUTHORITY");
     ASSERT_TRUE(b) << error;
     std::vector<Handle> before;
     EXPECT_TRUE(b->enumerate([](Handle, std::intptr_t) { return 1; }, 0));

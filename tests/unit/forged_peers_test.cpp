@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -95,21 +96,32 @@ TEST(SwayForged, VersionRepliesOfAnotherKindAreRefusedWithASentence) {
     }
 }
 
-// The check sits in the transport i3 and sway share. Root believes any user's socket (it runs
-// the test sessions' compositors as another user), so the side that checks runs as a third user.
-TEST(IpcPeer, ASocketOfAnotherUserIsRefusedWithASentence) {
+// The check sits in the socket layer under i3's and sway's IPC. Root believes no other user's
+// socket either; every user believes root's.
+TEST(IpcPeer, ASocketOfAnotherUserIsRefusedAlsoByRoot) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to listen and ask as other users";
     testsupport::ForeignIpc foreign(65534);
-    const auto askAs = [&](uid_t uid, const char* expected) {
+    std::string error;
+    EXPECT_FALSE(winsys::sway::SwayBackend::openAt(foreign.path(), &error));
+    EXPECT_NE(error.find("belongs to another user (uid 65534)"), std::string::npos) << error;
+    Ipc ipc;
+    winsys::i3ipc::Version version;
+    EXPECT_FALSE(ipc.handshake(foreign.path(), "i3", 2000, version, &error));
+    EXPECT_NE(error.find("not believed"), std::string::npos) << error;
+
+    ForgedIpc roots([](std::uint32_t) { return std::string(kSwayVersion); });
+    ASSERT_EQ(::chmod(roots.path().c_str(), 0777), 0);
+    const auto askAs = [&](uid_t uid, const std::string& path) {
         if (::setgid(uid) != 0 || ::setuid(uid) != 0) std::_Exit(3);
-        std::string error;
-        const auto backend = winsys::sway::SwayBackend::openAt(foreign.path(), &error);
-        std::fputs(error.c_str(), stderr);
-        std::_Exit(backend ? 0 : error.find(expected) != std::string::npos ? 1 : 2);
+        std::string why;
+        const auto backend = winsys::sway::SwayBackend::openAt(path, &why);
+        std::fputs(why.c_str(), stderr);
+        std::_Exit(backend ? 0 : 1);
     };
-    EXPECT_EXIT(askAs(65533, "belongs to another user (uid 65534)"), ::testing::ExitedWithCode(1),
-                "not believed");
-    EXPECT_EXIT(askAs(65534, ""), ::testing::ExitedWithCode(0), "") << "its own user's socket";
+    EXPECT_EXIT(askAs(65534, foreign.path()), ::testing::ExitedWithCode(0), "")
+        << "its own user's socket";
+    EXPECT_EXIT(askAs(65533, foreign.path()), ::testing::ExitedWithCode(1), "not believed");
+    EXPECT_EXIT(askAs(65533, roots.path()), ::testing::ExitedWithCode(0), "") << "root's socket";
 }
 
 // A tree of one workspace on a shown output holding tiled.
@@ -166,6 +178,26 @@ TEST(SwayTree, TreesTooDeepOrOfAnotherKindAreRefusedAndNumbersSaturate) {
             frames.push_back(v.frame);
         EXPECT_EQ(frames, c.frames);
     }
+}
+
+// sway copies X11 titles into its tree as their programs set them, bytes that are not UTF-8
+// included; every other title keeps its characters, the last private-use plane's too.
+TEST(SwayTree, TitlesAndClassesReadBackExactlyBesideBytesThatAreNotUtf8) {
+    const std::string plane16 = "\xF4\x8F\xBC\x80|\xF4\x8F\xBD\x81|\xF4\x8F\xBF\xBF";
+    const std::string stray = "\xFF\xC0\xE3\x81";
+    const auto view = [](int id, const std::string& title, const std::string& appId) {
+        return R"({"id":)" + std::to_string(id) + R"(,"shell":"xdg_shell","name":")" + title +
+               R"(","app_id":")" + appId + R"("})";
+    };
+    std::vector<winsys::sway::View> views;
+    ASSERT_TRUE(winsys::sway::parseTree(
+        swayTree(view(1, "a" + stray, "x" + plane16) + "," + view(2, plane16, stray)), views));
+    ASSERT_EQ(views.size(), 2u);
+    std::vector<std::pair<std::string, std::string>> names;
+    for (const auto& v : views)
+        names.emplace_back(v.title, v.className);
+    EXPECT_EQ(names, (std::vector<std::pair<std::string, std::string>>{{"a" + stray, "x" + plane16},
+                                                                       {plane16, stray}}));
 }
 
 TEST(SwayForged, ATreeTooDeepListsNothingAndTheNextAnswerIsReadAgain) {

@@ -62,6 +62,8 @@ TEST(UnixSocket, OnlyTheUsersOwnAndRootsPeersAreTrusted) {
     EXPECT_TRUE(trustedPeer(0, 1000)) << "root's compositor serves every user";
     EXPECT_TRUE(trustedPeer(0, 0));
     EXPECT_FALSE(trustedPeer(1001, 1000));
+    EXPECT_FALSE(trustedPeer(1000, 0)) << "root believes no other user's socket";
+    EXPECT_FALSE(trustedPeer(65534, 0));
 }
 
 TEST(UnixSocket, APayloadSentInPiecesIsReadWholeAndTheNextConnectionIsFresh) {

@@ -102,9 +102,8 @@ bool Socket::connect(const std::string& path, std::string* error) {
         ::close(fd);
         return false;
     }
-    // The compositor runs as the user; a socket another user listens on is no one's to
-    // believe about this user's windows, root's own process included: what it would read
-    // there, and move windows by, would be that user's choice.
+    // The compositor runs as the user (or as root); a socket another user listens on is no
+    // one's to believe about this user's windows.
     ucred peer{};
     socklen_t size = sizeof peer;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer) {

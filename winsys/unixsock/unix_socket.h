@@ -32,10 +32,10 @@ inline Deadline deadlineIn(int milliseconds) {
 constexpr std::size_t kMaxMessage = 64u << 20;
 
 // Whether a socket served by peer may be believed by a process running as self: the user's own
-// sockets and root's, never another user's. Root still believes any (the test sessions run
-// their compositors as another user).
+// sockets and root's, never another user's, also when self is root: what root read there, and
+// moved windows by, would be that user's choice.
 constexpr bool trustedPeer(uid_t peer, uid_t self) {
-    return peer == self || peer == 0 || self == 0;
+    return peer == self || peer == 0;
 }
 
 class Socket {
