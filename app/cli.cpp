@@ -210,7 +210,7 @@ std::string usage() {
            "\n"
            "Exit status: 0 done; 1 no such window, not applied, or no window system; 2 usage\n"
            "(a size that is no integer or is negative included).\n"
-           "TOLVARINSKETTA_BACKEND=x11|kwin|gnome|sway|i3 chooses the window system.\n";
+           "TOLVARINSKETTA_BACKEND=x11|kwin|gnome|sway|wayfire|i3 chooses the window system.\n";
 }
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
