@@ -6,6 +6,7 @@
 #include "text/display.h"
 
 #include <cstdlib>
+#include <strings.h>
 
 namespace {
 
@@ -19,6 +20,14 @@ bool inGnome(const Session& s) {
     const std::string list = std::string(":") + desktops + ":";
     return list.find(":GNOME:") != std::string::npos ||
            list.find(":GNOME-Classic:") != std::string::npos;
+}
+
+// Wayfire names itself in XDG_CURRENT_DESKTOP where nothing else did; its ipc plugin names
+// its socket in WAYFIRE_SOCKET.
+bool inWayfire(const Session& s) {
+    const char* desktop = s.env("XDG_CURRENT_DESKTOP");
+    return winsys::onWayland(s.env) && (winsys::isSet(s.env, "WAYFIRE_SOCKET") ||
+                                        (desktop && strcasecmp(desktop, "wayfire") == 0));
 }
 
 // The registry's last row: plain X11, which any X display has, XWayland's too.
@@ -106,10 +115,11 @@ BackendChoice chooseBackend(const Session& session) {
         choice.error = reasons(choice.failed);
         return choice;
     }
-    // On Wayland the X11 backend reaches XWayland's windows only: say so, and in GNOME how to
-    // reach the others.
+    // On Wayland the X11 backend reaches XWayland's windows only: say so, and in GNOME and
+    // Wayfire how to reach the others.
     if (choice.name == winsys::registry().back()->name && winsys::onWayland(session.env))
-        choice.notice =
-            inGnome(session) ? SessionNotice::gnomeExtensionMissing : SessionNotice::xwaylandOnly;
+        choice.notice = inGnome(session)     ? SessionNotice::gnomeExtensionMissing
+                        : inWayfire(session) ? SessionNotice::wayfireIpcMissing
+                                             : SessionNotice::xwaylandOnly;
     return choice;
 }

@@ -16,6 +16,8 @@ enum class SessionNotice {
     // A GNOME Wayland session whose shell lacks the utility's extension (not installed, not
     // enabled, or the shell too old for it): the X11 backend reaches XWayland windows only.
     gnomeExtensionMissing,
+    // A Wayfire session whose ipc or ipc-rules plugin is not loaded: XWayland windows only.
+    wayfireIpcMissing,
     // Any other Wayland session without an interface the utility knows (Hyprland, niri,
     // COSMIC, labwc, ...): XWayland windows only.
     xwaylandOnly,

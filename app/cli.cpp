@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <ostream>
 
@@ -38,10 +39,17 @@ struct UsageError {
     std::string message;
 };
 
-// A size argument as the form's edits take it: empty leaves the dimension alone.
-std::optional<std::int32_t> sizeArgument(const std::string& text) {
+// A size argument as the form's edits take it: empty leaves the dimension alone. A negative
+// one, which the form hands on for the window system to make the smallest size of, is refused
+// here: a script that computed it has gone wrong, and no window should change because of it.
+std::optional<std::int32_t> sizeArgument(const std::string& text, const char* dimension) {
     if (text.empty()) return std::nullopt;
-    return sizeFromText(text); // ConversionError for text that is no integer
+    const std::int32_t size = sizeFromText(text); // ConversionError for text that is no integer
+    if (size < 0)
+        throw UsageError{std::string("the ") + dimension + " '" + escapedTitle(text) +
+                         "' is negative (" + sizeToText(size) +
+                         "); a size is 0 or more, and 0 or an empty one keeps that dimension"};
+    return size;
 }
 
 Command parse(const std::vector<std::string>& args) {
@@ -101,18 +109,12 @@ Command parse(const std::vector<std::string>& args) {
         if (sizes) {
             // Both are converted before any window is touched, as the form reads both edits
             // before it notes anything.
-            c.width = sizeArgument(positional[wanted - 2]);
-            c.height = sizeArgument(positional[wanted - 1]);
+            c.width = sizeArgument(positional[wanted - 2], "width");
+            c.height = sizeArgument(positional[wanted - 1], "height");
         }
         return c;
     }
     throw UsageError{"unknown command " + escapedTitle(command)};
-}
-
-void appendHex(std::string& out, unsigned value, int digits) {
-    static const char kDigits[] = "0123456789abcdef";
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
-        out += kDigits[(value >> shift) & 0xF];
 }
 
 // A window named in a message, as the list would print it.
@@ -207,11 +209,12 @@ std::string usage(std::string_view backends) {
            "          width, height}\n"
            "resize    gives the window with that whole title (the topmost of several), or that\n"
            "          id from list --json, this outer width and height, keeping its top-left\n"
-           "          corner; sizes are decimal or hexadecimal ($, x or 0x), an empty one keeps\n"
-           "          that dimension; prints the frame read back\n"
+           "          corner; sizes are decimal or hexadecimal ($, x or 0x), not negative, and 0\n"
+           "          or an empty one keeps that dimension; prints the frame read back\n"
            "raise     puts the window on top\n"
            "\n"
-           "Exit status: 0 done; 1 no such window, not applied, or no window system; 2 usage.\n" +
+           "Exit status: 0 done; 1 no such window, not applied, or no window system; 2 usage\n"
+           "(a size that is no integer or is negative included).\n" +
            (backends.empty() ? std::string()
                              : "TOLVARINSKETTA_BACKEND=" + std::string(backends) +
                                    " chooses the window system.\n");
@@ -226,7 +229,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << kProgram << ": " << e.message << "\n\n" << usage(backends);
         return kUsage;
     } catch (const ConversionError& e) {
-        err << kProgram << ": " << e.message() << '\n';
+        err << kProgram << ": " << escapedTitle(e.message()) << '\n';
         return kUsage;
     }
     if (c.kind == Command::Kind::Help) {
@@ -281,42 +284,6 @@ std::string frameText(const winsys::Rect& frame) {
            "+" + std::to_string(frame.Left) + "+" + std::to_string(frame.Top);
 }
 
-std::string escapedTitle(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t at = 0; at < bytes.size();) {
-        const std::size_t n = text::sequenceAt(bytes, at);
-        const auto byte = static_cast<unsigned char>(bytes[at]);
-        if (n == 0) {
-            out += "\\x";
-            appendHex(out, byte, 2);
-            ++at;
-            continue;
-        }
-        const std::u32string point = text::decode(bytes.substr(at, n));
-        const char32_t c = point.empty() ? 0 : point.front();
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c < 0x20 || c == 0x7F) {
-            out += "\\x";
-            appendHex(out, static_cast<unsigned>(c), 2);
-        } else if ((c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029) {
-            out += "\\u";
-            appendHex(out, static_cast<unsigned>(c), 4);
-        } else {
-            out.append(bytes.substr(at, n));
-        }
-        at += n;
-    }
-    return out;
-}
-
 std::string rowsJson(const std::vector<Row>& rows) {
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (const Row& r : rows)
@@ -327,7 +294,34 @@ std::string rowsJson(const std::vector<Row>& rows) {
                          {"y", r.frame.Top},
                          {"width", winsys::widthOf(r.frame)},
                          {"height", winsys::heightOf(r.frame)}});
-    return array.dump();
+    // JSON escapes the C0 controls alone; DEL, the C1 controls and the line and paragraph
+    // separators reach a terminal raw unless they are written \uHHHH as well. The text is valid
+    // UTF-8, so each of these byte sequences is that character, inside a string.
+    const std::string json = array.dump();
+    std::string out;
+    out.reserve(json.size());
+    for (std::size_t at = 0; at < json.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(json[at]);
+        const auto next = at + 1 < json.size() ? static_cast<unsigned char>(json[at + 1]) : 0u;
+        unsigned point = 0;
+        if (byte == 0x7F) {
+            point = byte;
+        } else if (byte == 0xC2 && next >= 0x80 && next < 0xA0) {
+            point = next;
+            at += 1;
+        } else if (byte == 0xE2 && next == 0x80 && at + 2 < json.size() &&
+                   (json[at + 2] == '\xA8' || json[at + 2] == '\xA9')) {
+            point = json[at + 2] == '\xA8' ? 0x2028 : 0x2029;
+            at += 2;
+        } else {
+            out += json[at];
+            continue;
+        }
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", point);
+        out += escape;
+    }
+    return out;
 }
 
 } // namespace cli

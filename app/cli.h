@@ -3,6 +3,7 @@
 // and what it prints.
 #pragma once
 
+#include "text/display.h"
 #include "winsys/winsys.h"
 
 #include <functional>
@@ -42,10 +43,10 @@ bool listRows(std::vector<Row>& out);
 
 // "WIDTHxHEIGHT+X+Y"; X and Y keep their sign after the "+" ("+-8").
 std::string frameText(const winsys::Rect& frame);
-// Title bytes on one line, reversibly: backslash, C0 and C1 controls, DEL, the line and
-// paragraph separators and bytes that are no UTF-8 as backslash escapes.
-std::string escapedTitle(std::string_view bytes);
-// The rows as one JSON array, valid UTF-8 throughout, each object's keys in the order documented.
+// Titles, and every other outside text the command line prints, on one line and reversibly.
+using text::escapedTitle;
+// The rows as one JSON array, valid UTF-8 throughout, each object's keys in the order documented;
+// DEL, C1 controls and the line and paragraph separators escaped as JSON escapes C0 controls.
 std::string rowsJson(const std::vector<Row>& rows);
 
 std::string usage(std::string_view backends = {});

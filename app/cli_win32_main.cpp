@@ -10,14 +10,55 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
 
+namespace {
+
+// The console's code pages as they were when the program started; 0 for none to put back (no
+// console, or put back already). The console belongs to the shell that started the program, and
+// a shell left in UTF-8 shows its next programs' text wrongly.
+std::atomic<UINT> inputPage{0};
+std::atomic<UINT> outputPage{0};
+
+void restorePages() {
+    if (const UINT page = inputPage.exchange(0); page && GetConsoleCP() != page) SetConsoleCP(page);
+    if (const UINT page = outputPage.exchange(0); page && GetConsoleOutputCP() != page)
+        SetConsoleOutputCP(page);
+}
+
+// Ctrl+C, Ctrl+Break and a closed console end the process without a return from wmain: the
+// pages go back first, then the default handler ends it.
+BOOL WINAPI onConsoleEvent(DWORD) {
+    restorePages();
+    return FALSE;
+}
+
+// Output in UTF-8, the same bytes as on Linux whether a console or a pipe reads, for the
+// guard's life; the console's pages as they were afterwards, on every way out.
+struct Utf8Console {
+    Utf8Console() {
+        inputPage = GetConsoleCP();
+        outputPage = GetConsoleOutputCP();
+        SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+        SetConsoleOutputCP(CP_UTF8);
+    }
+    ~Utf8Console() {
+        restorePages();
+        SetConsoleCtrlHandler(onConsoleEvent, FALSE);
+    }
+    Utf8Console(const Utf8Console&) = delete;
+    Utf8Console& operator=(const Utf8Console&) = delete;
+};
+
+} // namespace
+
 int wmain(int argc, wchar_t** argv) {
-    // The same bytes as on Linux: UTF-8, one "\n" per line, whether a console or a pipe reads.
-    SetConsoleOutputCP(CP_UTF8);
+    const Utf8Console console;
+    // One "\n" per line, as on Linux.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     std::vector<std::string> args;

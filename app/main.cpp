@@ -7,6 +7,7 @@
 #include "refresh_notice.h"
 #include "session_notice.h"
 #include "startup.h"
+#include "text/display.h"
 #include "ui/Unit1.h"
 #include "ui/qt/qt_widget_set.h"
 
@@ -25,19 +26,35 @@ QtMessageHandler qtMessages = nullptr;
 // The chosen backend's own connection to the display server; -1 for none.
 int displaySocket = -1;
 
+// Qt's words may quote what came from outside (a display's or a platform plugin's name, a
+// server's answer): escaped a line at a time as the backends' are, so that its lines stay lines
+// and nothing else reaches the terminal.
+std::string escapedLines(const QString& words) {
+    std::string out;
+    const QStringList lines = words.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        out += (i ? "\n" : "") + text::escapedTitle(lines[i].toStdString());
+    return out;
+}
+
+// Hands a message on to Qt's own handler, escaped.
+void passOn(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    qtMessages(type, context, QString::fromStdString(escapedLines(text)));
+}
+
 // While the application object connects, a server that dies makes Qt give up with a fatal
 // message about its platform plugin and abort. Losing the server is no crash: say what
 // happened and end with a failure status instead of a core dump.
 void startupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type != QtFatalMsg) {
-        qtMessages(type, context, text);
+        passOn(type, context, text);
         return;
     }
     if (displayGone(displaySocket))
         std::fprintf(stderr, "tolvarinsketta: the X server went away while the program was "
                              "starting.\n");
     else
-        std::fprintf(stderr, "tolvarinsketta: %s\n", qPrintable(text));
+        std::fprintf(stderr, "tolvarinsketta: %s\n", escapedLines(text).c_str());
     std::fflush(stderr);
     std::_Exit(1);
 }
@@ -50,18 +67,18 @@ void runningMessage(QtMsgType type, const QMessageLogContext& context, const QSt
         std::fflush(stderr);
         std::_Exit(1);
     }
-    qtMessages(type, context, text);
+    passOn(type, context, text);
 }
 
 // Without a display to show a box on, Qt gives up with a fatal message: the reason is on
 // stderr already, so end as the program would have without the box.
 void boxlessMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) std::_Exit(1);
-    qtMessages(type, context, text);
+    passOn(type, context, text);
 }
 
-// No backend opened: the reason on stderr, and, on any display there is, in a box too (a user
-// who started the program from a menu reads no stderr). Returns the exit status.
+// No backend opened: the reason (escaped already) on stderr, and, on any display there is, in a box
+// too (a user who started the program from a menu reads no stderr). Returns the exit status.
 int failAtStart(int argc, char** argv, const BackendChoice& choice) {
     const NoticeText text = startFailureText(choice);
     std::fprintf(stderr, "tolvarinsketta: %s\n", text.console.c_str());

@@ -22,6 +22,20 @@ NoticeText sessionNoticeText(SessionNotice notice) {
                 enable;
         break;
     }
+    case SessionNotice::wayfireIpcMissing: {
+        // Wayfire reads its ini again when it changes, and loads the plugins then.
+        const std::string line = "plugins = ... ipc ipc-rules";
+        t.console = "Wayfire's ipc and ipc-rules plugins are not loaded, so only XWayland windows "
+                    "are listed. To list and resize every window, add both to the plugins line "
+                    "of the [core] section in ~/.config/wayfire.ini:\n  " +
+                    line + "\nand start the utility again.";
+        t.box = "Wayfire の ipc と ipc-rules のプラグインが読み込まれていないため、XWayland の"
+                "ウィンドウだけが一覧に表示されます。\nすべてのウィンドウを扱うには、"
+                "~/.config/wayfire.ini の [core] セクションにある plugins の行に両方を加え、"
+                "このユーティリティを起動し直してください。\n\n" +
+                line;
+        break;
+    }
     case SessionNotice::xwaylandOnly:
         t.console = "this Wayland session offers no window interface the utility knows (it has "
                     "one for " +

@@ -18,6 +18,9 @@ std::string reasonText(const winsys::Reason& r) {
         return "X サーバーとの接続が切れました";
     case Code::peerLost:
         return peer + " との接続が切れました";
+    case Code::titleNotUtf8:
+        return peer + " がウィンドウの一覧を返しませんでした（タイトルが UTF-8 でないウィンドウが"
+                      "あると返しません）";
     case Code::scriptUnanswered:
         return peer + " がウィンドウの一覧を返しませんでした（スクリプトが拒否されたか、応答が"
                       "ありません）";
@@ -48,6 +51,8 @@ std::string reasonConsole(const winsys::Reason& r) {
         return "the connection to the X server was lost";
     case Code::peerLost:
         return "the connection to " + peer + " was lost";
+    case Code::titleNotUtf8:
+        return peer + " gave no list of windows while a title is not UTF-8";
     case Code::scriptUnanswered:
         return peer + " did not answer the listing script";
     case Code::extensionAbsent:

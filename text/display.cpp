@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// display.cpp: the list's replacement rules and a small case folding.
+// display.cpp: the list's replacement rules, the command line's escapes and a small case folding.
 #include "text/display.h"
 
 #include "text/utf8.h"
@@ -10,6 +10,12 @@ namespace {
 bool isDirectionControl(char32_t c) {
     return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
            (c >= 0x2066 && c <= 0x2069);
+}
+
+void appendHex(std::string& out, unsigned value, int digits) {
+    static const char kDigits[] = "0123456789abcdef";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        out += kDigits[(value >> shift) & 0xF];
 }
 } // namespace
 
@@ -24,6 +30,42 @@ std::string forDisplay(std::string_view bytes) {
             c = 0xFFFD;
     }
     return encode(points);
+}
+
+std::string escapedTitle(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t n = sequenceAt(bytes, at);
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (n == 0) {
+            out += "\\x";
+            appendHex(out, byte, 2);
+            ++at;
+            continue;
+        }
+        const std::u32string point = decode(bytes.substr(at, n));
+        const char32_t c = point.empty() ? 0 : point.front();
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            appendHex(out, static_cast<unsigned>(c), 2);
+        } else if ((c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029) {
+            out += "\\u";
+            appendHex(out, static_cast<unsigned>(c), 4);
+        } else {
+            out.append(bytes.substr(at, n));
+        }
+        at += n;
+    }
+    return out;
 }
 
 char32_t fold(char32_t c) {

@@ -18,6 +18,8 @@ struct Reason {
         displayLost,
         // An enumeration that listed nothing: the compositor or shell (peer) went away.
         peerLost,
+        // The peer lists no window while one of their titles is not UTF-8 (Wayfire).
+        titleNotUtf8,
         // KWin: the listing script was refused or not answered.
         scriptUnanswered,
         // GNOME: the utility's extension does not answer (disabled, or the screen is locked).

@@ -7,6 +7,9 @@ namespace winsys {
 namespace sway {
 extern const BackendRow kRow;
 }
+namespace wayfire {
+extern const BackendRow kRow;
+}
 namespace kwin {
 extern const BackendRow kRow;
 }
@@ -23,7 +26,8 @@ extern const BackendRow kRow;
 namespace {
 // The first that is in the session and opens wins: the compositors' own interfaces before X11,
 // which reaches only XWayland's windows under them; i3 before plain X11, which it manages.
-const BackendRow* const kRows[] = {&sway::kRow, &kwin::kRow, &gnome::kRow, &i3::kRow, &x11::kRow};
+const BackendRow* const kRows[] = {&sway::kRow,  &wayfire::kRow, &kwin::kRow,
+                                   &gnome::kRow, &i3::kRow,      &x11::kRow};
 } // namespace
 
 std::span<const BackendRow* const> registry() {

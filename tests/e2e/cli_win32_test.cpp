@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // cli_win32_test.cpp: the real tolvarinsketta-cli.exe under wine, with another program's
-// windows: its list, exact resizes by title and by id, the raise, and its failures' statuses,
-// checked through the windows' own rectangles and Z order.
+// windows: its list, exact resizes by title and by id, the raise, its failures' statuses, and
+// the console's code pages it leaves as they were, checked through the windows' own rectangles
+// and Z order and the console the test shares with it.
 #include "tests/support/testwindows_client.h"
 #include "text/wtf8.h"
 
@@ -56,7 +57,13 @@ std::string readAll(HANDLE pipe) {
     return all;
 }
 
-Result runCli(const std::vector<std::string>& args) {
+// The command line running, its standard output and error in pipes of the given size.
+struct Started {
+    PROCESS_INFORMATION process{};
+    HANDLE outRead = nullptr, errRead = nullptr;
+};
+
+Started startCli(const std::vector<std::string>& args, DWORD pipeSize = 0) {
     wchar_t self[MAX_PATH];
     const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring path(self, n);
@@ -66,35 +73,45 @@ Result runCli(const std::vector<std::string>& args) {
         command += L" " + commandArgument(wide(a));
 
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE outRead, outWrite, errRead, errWrite;
-    if (!CreatePipe(&outRead, &outWrite, &inherit, 0) ||
-        !CreatePipe(&errRead, &errWrite, &inherit, 0))
+    Started s;
+    HANDLE outWrite, errWrite;
+    if (!CreatePipe(&s.outRead, &outWrite, &inherit, pipeSize) ||
+        !CreatePipe(&s.errRead, &errWrite, &inherit, pipeSize))
         throw std::runtime_error("CreatePipe failed");
-    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(s.outRead, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(s.errRead, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     si.hStdOutput = outWrite;
     si.hStdError = errWrite;
-    PROCESS_INFORMATION process{};
     if (!CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &si, &process))
+                        &si, &s.process))
         throw std::runtime_error("cannot start tolvarinsketta-cli.exe");
     CloseHandle(outWrite);
     CloseHandle(errWrite);
+    return s;
+}
+
+// Reads both pipes to their end, then waits for the exit.
+Result finish(Started& s) {
     Result r;
-    std::thread errors([&] { r.err = readAll(errRead); });
-    r.out = readAll(outRead);
+    std::thread errors([&] { r.err = readAll(s.errRead); });
+    r.out = readAll(s.outRead);
     errors.join();
-    WaitForSingleObject(process.hProcess, 60000);
-    GetExitCodeProcess(process.hProcess, &r.status);
-    CloseHandle(outRead);
-    CloseHandle(errRead);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
+    WaitForSingleObject(s.process.hProcess, 60000);
+    GetExitCodeProcess(s.process.hProcess, &r.status);
+    CloseHandle(s.outRead);
+    CloseHandle(s.errRead);
+    CloseHandle(s.process.hProcess);
+    CloseHandle(s.process.hThread);
     return r;
+}
+
+Result runCli(const std::vector<std::string>& args) {
+    Started s = startCli(args);
+    return finish(s);
 }
 
 HWND hwnd(winsys::Handle h) {
@@ -174,6 +191,90 @@ TEST(CliWin32, FailuresGiveTheirStatuses) {
     const Result help = runCli({"--help"});
     EXPECT_EQ(help.status, 0u);
     EXPECT_NE(help.out.find("Usage:"), std::string::npos);
+}
+
+// A console of the test's own, which the command line shares, as it shares a shell's.
+class SharedConsole : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Under wine the test starts with no console of use (its pages read 0), yet attached
+        // to one, so AllocConsole alone is refused.
+        if (!GetConsoleCP()) {
+            FreeConsole();
+            ASSERT_TRUE(AllocConsole()) << GetLastError();
+            allocated_ = true;
+        }
+        // A shell's pages that are not UTF-8, and not the same for input and output.
+        ASSERT_TRUE(SetConsoleCP(437));
+        ASSERT_TRUE(SetConsoleOutputCP(850));
+        ASSERT_EQ(GetConsoleCP(), 437u);
+        ASSERT_EQ(GetConsoleOutputCP(), 850u);
+    }
+    void TearDown() override {
+        if (allocated_) FreeConsole();
+    }
+
+private:
+    bool allocated_ = false;
+};
+
+// Ctrl+C goes to every process of the console; the test's own handler keeps the test alive.
+BOOL WINAPI keepTestAlive(DWORD event) {
+    return event == CTRL_C_EVENT;
+}
+
+TEST_F(SharedConsole, TheCodePagesAreTheShellsAgainAfterEveryWayOut) {
+    win32test::TestWindows windows;
+    windows.create(kMemo, "Notepad", {500, 100, 900, 400});
+    const struct {
+        std::vector<std::string> args;
+        DWORD status;
+    } runs[] = {
+        {{"list"}, 0},
+        {{"resize", kMemo, "640", "480"}, 0},
+        {{"resize", "no such window", "640", "480"}, 1},
+        {{"resize", kMemo, "-640", "480"}, 2},
+        {{"--help"}, 0},
+    };
+    for (const auto& run : runs) {
+        const Result r = runCli(run.args);
+        EXPECT_EQ(r.status, run.status) << r.err;
+        EXPECT_EQ(GetConsoleCP(), 437u) << testing::PrintToString(run.args);
+        EXPECT_EQ(GetConsoleOutputCP(), 850u) << testing::PrintToString(run.args);
+    }
+    // The output is UTF-8 still, whatever the console's page.
+    EXPECT_NE(runCli({"list"}).out.find(kMemo), std::string::npos);
+}
+
+// Whether the console's pages are the shell's again while the process still runs. A handler
+// that never runs would leave it held for good: 6,000 short waits, a minute at least, end that.
+bool pagesBackWhileRunning(HANDLE process) {
+    for (int waits = 0; GetConsoleOutputCP() != 850u || GetConsoleCP() != 437u; ++waits)
+        if (waits == 6000 || WaitForSingleObject(process, 10) != WAIT_TIMEOUT) return false;
+    return true;
+}
+
+TEST_F(SharedConsole, CtrlCPutsTheCodePagesBack) {
+    ASSERT_TRUE(SetConsoleCtrlHandler(keepTestAlive, TRUE));
+    // A pipe far smaller than the help text, which nobody reads yet: the command line waits in
+    // its write, with the console in UTF-8, until Ctrl+C comes.
+    Started s = startCli({"--help"}, 64);
+    while (GetConsoleOutputCP() != CP_UTF8 &&
+           WaitForSingleObject(s.process.hProcess, 10) == WAIT_TIMEOUT) {
+    }
+    ASSERT_EQ(GetConsoleOutputCP(), static_cast<UINT>(CP_UTF8))
+        << "the command line ended before it switched the console";
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+    // Still held in its write, the command line cannot have come back from wmain: the pages
+    // are put back by its handler of the event.
+    EXPECT_TRUE(pagesBackWhileRunning(s.process.hProcess));
+    // Ending flushes what is left of the output, so it ends once the pipe is read. Windows
+    // gives STATUS_CONTROL_C_EXIT; wine 8's default handler ends the process with 0.
+    const Result r = finish(s);
+    SetConsoleCtrlHandler(keepTestAlive, FALSE);
+    EXPECT_TRUE(r.status == static_cast<DWORD>(STATUS_CONTROL_C_EXIT) || r.status == 0) << r.status;
+    EXPECT_EQ(GetConsoleCP(), 437u);
+    EXPECT_EQ(GetConsoleOutputCP(), 850u);
 }
 
 } // namespace

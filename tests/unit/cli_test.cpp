@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // cli_test.cpp: the command line in-process over the simulated desktop: arguments and exit
-// statuses, the list's rows and both output forms, resize and raise, hostile titles, windows
-// that go away.
+// statuses, the list's rows and both output forms, resize and raise, hostile titles and
+// backend messages, windows that go away.
+#include "app/backend_choice.h"
 #include "app/cli.h"
+#include "app/notice_texts.h"
 #include "tests/support/headless_form.h"
 #include "text/utf8.h"
 #include "winsys/forwarding_backend.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -129,6 +132,14 @@ TEST_F(CliTest, UsageErrorsGiveStatusTwoBeforeAnyWindowSystemIsAsked) {
         {{"resize", "Editor", "640", "480 "}, "'480 ' は整数ではありません"},
         {{"resize", "Editor", "$", "480"}, "'$' は整数ではありません"},
         {{"resize", "Editor", "2147483648", "480"}, "'2147483648' は整数ではありません"},
+        {{"resize", "Editor", "\x1b[2J", "480"}, "'\\x1b[2J' は整数ではありません"},
+        // A negative size is the script's mistake, not a size for the window system to round.
+        {{"resize", "Editor", "-640", "480"}, "the width '-640' is negative (-640)"},
+        {{"resize", "Editor", "640", "-1"}, "the height '-1' is negative (-1)"},
+        {{"resize", "Editor", "$FFFFFFFF", ""}, "the width '$FFFFFFFF' is negative (-1)"},
+        {{"resize", "Editor", "", " -0x10"}, "the height ' -0x10' is negative (-16)"},
+        {{"resize", "Editor", "-2147483648", "0"}, "is negative (-2147483648)"},
+        {{"resize", "--raise", "--id", "0x1000", "-1", "-1"}, "the width '-1' is negative"},
     };
     add("Editor");
     for (const Case& c : cases) {
@@ -164,6 +175,74 @@ TEST_F(CliTest, NoWindowSystemGivesStatusOneAndSaysWhy) {
     EXPECT_EQ(status, cli::kFailed);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "tolvarinsketta-cli: no X display (DISPLAY is not set).\n");
+}
+
+// What a backend says when it does not open may quote a peer's or any X client's text (i3's
+// socket path comes from the root window): it reaches the terminal escaped, as titles do, and
+// the lines around it stay as they are.
+TEST_F(CliTest, ABackendsWordsReachTheTerminalEscaped) {
+    const struct {
+        std::string said, shown;
+    } cases[] = {
+        {"cannot connect to i3 at /tmp/i3\x1b]0;owned\x07\x1b[2J: refused",
+         "cannot connect to i3 at /tmp/i3\\x1b]0;owned\\x07\\x1b[2J: refused"},
+        {"two\nlines\r\tand a tab", "two\\nlines\\r\\tand a tab"},
+        {"bytes \xff\xfe cut \xc3 surrogate \xed\xa0\x80",
+         "bytes \\xff\\xfe cut \\xc3 surrogate \\xed\\xa0\\x80"},
+        {"c1 \u009b31m next \u0085 separator \u2028 del \x7f",
+         "c1 \\u009b31m next \\u0085 separator \\u2028 del \\x7f"},
+        {"C:\\path \\x41", "C:\\\\path \\\\x41"},
+        {"ソケット /run/user/1000/i3/ipc がありません",
+         "ソケット /run/user/1000/i3/ipc がありません"},
+    };
+    for (const auto& c : cases) {
+        Session session;
+        std::map<std::string, std::string> env = {{"DISPLAY", ":0"}};
+        session.env = [&](const char* name) -> const char* {
+            const auto it = env.find(name);
+            return it == env.end() ? nullptr : it->second.c_str();
+        };
+        session.open = [&](const winsys::BackendRow& row, winsys::Reason* why) {
+            *why = {winsys::Reason::Code::notOpened, row.peer, c.said};
+            return std::unique_ptr<winsys::Backend>();
+        };
+        // i3 and X11 both tried, one line each; then i3 alone, its reason the whole message.
+        for (const bool forced : {false, true}) {
+            if (forced) env["TOLVARINSKETTA_BACKEND"] = "i3";
+            const BackendChoice choice = chooseBackend(session);
+            std::ostringstream out, err;
+            // As tolvarinsketta-cli connects.
+            const int status = cli::run({"list"}, out, err, [&](std::string& why) {
+                why = choice.error;
+                return std::unique_ptr<winsys::Backend>();
+            });
+            EXPECT_EQ(status, cli::kFailed);
+            const std::string expected =
+                forced ? "tolvarinsketta-cli: " + c.shown + "\n"
+                       : "tolvarinsketta-cli: no window interface could be opened; tried:\n  i3: " +
+                             c.shown + "\n  x11: " + c.shown + "\n";
+            EXPECT_EQ(err.str(), expected);
+            // The program says the same on its standard error, and in its box.
+            const NoticeText form = startFailureText(choice);
+            EXPECT_EQ("tolvarinsketta-cli: " + form.console + "\n", expected);
+            // The box words the reason itself and carries none of the backend's.
+            EXPECT_NE(form.box.find("・i3：i3 に接続できませんでした"), std::string::npos)
+                << form.box;
+            EXPECT_EQ(form.box.find(c.said), std::string::npos) << form.box;
+        }
+    }
+    // The variable that names a backend is outside text too.
+    Session session;
+    session.env = [](const char* name) -> const char* {
+        return std::string(name) == "TOLVARINSKETTA_BACKEND" ? "x11\x1b[8m" : nullptr;
+    };
+    session.open = [](const winsys::BackendRow&, winsys::Reason*) {
+        return std::unique_ptr<winsys::Backend>();
+    };
+    EXPECT_EQ(
+        chooseBackend(session).error,
+        "TOLVARINSKETTA_BACKEND=x11\\x1b[8m names no backend (sway, wayfire, kwin, gnome, i3, "
+        "x11).");
 }
 
 TEST_F(CliTest, ListsTheFormsRowsInItsOrderWithFramesAndIds) {
@@ -245,6 +324,13 @@ TEST_F(CliTest, HostileTitlesAreDataInBothForms) {
     EXPECT_EQ(rows[4].at("title"),
               "bad \uFFFD\uFFFD bytes \uFFFD cut \uFFFD\uFFFD\uFFFD surrogate");
     EXPECT_EQ(rows[7].at("title").get<std::string>().size(), 254u);
+    // DEL, C1 controls and the separators, which JSON itself would leave raw, are \u escapes.
+    const std::string json = run({"list", "--json"}).out;
+    for (const char* raw : {"\x7f", "\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xa9"})
+        EXPECT_EQ(json.find(raw), std::string::npos) << testing::PrintToString(raw);
+    EXPECT_NE(json.find("del\\u007fnul-free"), std::string::npos);
+    EXPECT_NE(json.find("c1 \\u0085 next line \\u2028 separator \\u2029 paragraph"),
+              std::string::npos);
 
     // Plain: one window a line, no control byte, and the escapes give back the bytes.
     const Result plain = run({"list"});
@@ -302,7 +388,7 @@ TEST_F(CliTest, SizeTextsAsTheFormsEditsTakeThem) {
         {"$280", "0x1E0", {10, 20, 650, 500}}, {"x320", "X f0", {}},
         {"  800", "+600", {10, 20, 810, 620}}, {"", "200", {10, 20, 410, 220}},
         {"500", "", {10, 20, 510, 320}},       {"0", "0", {10, 20, 410, 320}},
-        {"", "", {10, 20, 410, 320}},
+        {"", "", {10, 20, 410, 320}},          {"-0", "-$0", {10, 20, 410, 320}},
     };
     for (const Case& c : cases) {
         const Handle w = add("sized");

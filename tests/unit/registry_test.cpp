@@ -59,7 +59,8 @@ TEST(Registry, NamesAreUniqueAndEveryRowIsComplete) {
         EXPECT_TRUE(*row->peer);
         EXPECT_TRUE(row->inSession && row->open);
         EXPECT_TRUE(*row->qtPlatform);
-        EXPECT_TRUE(*row->depsGroup);
+        // Its desktop's packages: a tools/deps group, or the Debian roots alone.
+        EXPECT_TRUE(*row->depsGroup || *row->rootPackage);
     }
     EXPECT_EQ(winsys::rowNamed("mir"), nullptr);
 }
@@ -93,10 +94,12 @@ TEST(Registry, ToolsKnowEachBackendsPackages) {
     const std::string root = read(kSource / "tools/debian-root");
     for (const winsys::BackendRow* row : winsys::registry()) {
         SCOPED_TRACE(row->name);
-        EXPECT_TRUE(groups.count(row->depsGroup)) << row->depsGroup;
+        if (*row->depsGroup) {
+            EXPECT_TRUE(groups.count(row->depsGroup)) << row->depsGroup;
+        }
         if (*row->rootPackage) {
             EXPECT_TRUE(std::regex_search(
-                root, std::regex(std::string(R"((^|\s))") + row->rootPackage + R"((\s|$))")))
+                root, std::regex(std::string(R"((^|[\s(]))") + row->rootPackage + R"(([\s)]|$))")))
                 << row->rootPackage;
         }
     }
@@ -104,9 +107,9 @@ TEST(Registry, ToolsKnowEachBackendsPackages) {
 
 TEST(Registry, TheDocsGiveEveryValueOfTheVariable) {
     const std::string readme = read(kSource / "README.md");
-    EXPECT_EQ(matches(between(readme, "`TOLVARINSKETTA_BACKEND=", "to choose yourself"),
-                      std::regex(R"(=(\w+)`)")),
-              registryNames());
+    EXPECT_EQ(
+        matches(between(readme, "`TOLVARINSKETTA_BACKEND=", "to choose"), std::regex(R"(=(\w+)`)")),
+        registryNames());
     for (const char* page : {"data/tolvarinsketta.1.in", "data/tolvarinsketta-cli.1.in"}) {
         SCOPED_TRACE(page);
         const std::string text = read(kSource / page);
