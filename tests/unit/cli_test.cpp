@@ -249,7 +249,7 @@ TEST_F(CliTest, ABackendsWordsReachTheTerminalEscaped) {
         return std::unique_ptr<winsys::Backend>();
     };
     EXPECT_EQ(chooseBackend(session).error,
-              "TOLVARINSKETTA_BACKEND=x11\\x1b[8m names no backend (sway, kwin, gnome, i3, x11).");
+              "TOLVARINSKETTA_BACKEND=x11\\x1b[8m names no backend (sway, wayfire, kwin, gnome, i3, x11).");
 }
 
 TEST_F(CliTest, ListsTheFormsRowsInItsOrderWithFramesAndIds) {
