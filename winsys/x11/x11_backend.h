@@ -18,6 +18,7 @@ struct xcb_connection_t;
 namespace winsys::x11 {
 
 struct FactCookies;
+struct Property;
 
 class X11Backend final : public Backend {
 public:
@@ -49,6 +50,9 @@ public:
     // True once the connection has failed (the server died or closed it); every
     // operation then answers as if no window existed.
     bool broken() const;
+    // Whether the window is the desktop's own (_NET_WM_WINDOW_TYPE dock or desktop), which
+    // moveResize and raise leave alone; asked afresh.
+    bool desktopsOwn(Handle window);
     // The root window of the default screen.
     Handle root() const { return root_; }
     // A text property of the root window (a window manager's socket path, say), read afresh;
@@ -126,6 +130,9 @@ private:
     // The outer frames of the snapshot's windows, in one batch, for frame() while the
     // enumeration that holds the snapshot runs.
     void readFrames(const std::unordered_map<Handle, Facts>& snapshot);
+
+    // Whether a _NET_WM_WINDOW_TYPE says dock or desktop: the desktop's own window.
+    bool desktopType(const Property& type) const;
 
     // raise.cpp
     // Whether no ordinary window stands above window in the server's stacking order.
