@@ -352,6 +352,13 @@ TEST_F(KWinSession, AnInterruptedRunLeavesNoScriptFileBehind) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // As a program started from a terminal has them, whatever this test inherited (a
+            // shell's background job ignores SIGINT).
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (const int s : {SIGINT, SIGTERM, SIGHUP})
+                std::signal(s, SIG_DFL);
             std::string error;
             auto scripting = winsys::kwin::Scripting::open(&error);
             if (scripting)

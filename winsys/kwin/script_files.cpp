@@ -12,7 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
-#include <mutex>
+#include <pthread.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,22 +71,30 @@ void removeAndRaise(int signal) {
     errno = saved;
 }
 
+// Put in place before each script file, unless it is there already: the program may have set
+// a handler of its own since (which then runs after ours), or ignore the signal (which ends
+// nothing, so it stays ignored). The signals wait meanwhile, so none finds a half-written
+// disposition to go back to.
 void installHandlers() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-            if (::sigaction(kSignals[i], nullptr, &before[i]) != 0) continue;
-            // An ignored signal ends nothing; a program that ignores it keeps doing so.
-            if (!(before[i].sa_flags & SA_SIGINFO) && before[i].sa_handler == SIG_IGN) continue;
-            struct sigaction mine {};
-            mine.sa_handler = removeAndRaise;
-            sigemptyset(&mine.sa_mask);
-            for (int other : kSignals)
-                sigaddset(&mine.sa_mask, other);
-            mine.sa_flags = SA_RESTART;
-            ::sigaction(kSignals[i], &mine, nullptr);
-        }
-    });
+    sigset_t ours, was;
+    sigemptyset(&ours);
+    for (int s : kSignals)
+        sigaddset(&ours, s);
+    ::pthread_sigmask(SIG_BLOCK, &ours, &was);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        struct sigaction now {};
+        if (::sigaction(kSignals[i], nullptr, &now) != 0) continue;
+        if (!(now.sa_flags & SA_SIGINFO) &&
+            (now.sa_handler == removeAndRaise || now.sa_handler == SIG_IGN))
+            continue;
+        before[i] = now;
+        struct sigaction mine {};
+        mine.sa_handler = removeAndRaise;
+        mine.sa_mask = ours;
+        mine.sa_flags = SA_RESTART;
+        ::sigaction(kSignals[i], &mine, nullptr);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &was, nullptr);
 }
 
 // The slot now holding path, or null when all are taken (the file then goes at removal only).
