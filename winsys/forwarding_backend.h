@@ -40,6 +40,7 @@ public:
         return target_->moveResize(window, x, y, width, height, repaint);
     }
     bool raise(Handle window) override { return target_->raise(window); }
+    Refusal refusal() const override { return target_->refusal(); }
     Reason failure() override { return target_->failure(); }
     int displayConnection() const override { return target_->displayConnection(); }
     std::string windowId(Handle window) override { return target_->windowId(window); }

@@ -463,6 +463,25 @@ TEST_F(CliTest, NoSuchWindowGivesStatusOne) {
     EXPECT_EQ(sim.raiseCount, 0);
 }
 
+TEST_F(CliTest, TheDesktopsOwnWindowsAreRefusedWithStatusOne) {
+    SimWindow panel{"Panel", "Dock", false, false, {0, 0, 800, 30}};
+    panel.desktopsOwn = true;
+    const Handle h = sim.add(panel);
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"resize", "Panel", "1", "1"},
+                                               {"resize", "--raise", "Panel", "640", ""},
+                                               {"raise", "Panel"},
+                                               {"raise", "--id", sim.windowId(h)}}) {
+        SCOPED_TRACE(args.front() + " " + args[1]);
+        const Result r = run(args);
+        EXPECT_EQ(r.status, cli::kFailed);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("belongs to the desktop itself"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(sim.window(h)->rect, (Rect{0, 0, 800, 30}));
+    EXPECT_EQ(sim.moveCount + sim.raiseCount, 0);
+}
+
 TEST_F(CliTest, AWindowGoneBetweenListAndResizeGivesStatusOne) {
     const Handle w = add("going");
     const std::string id = listJson().at(0).at("id");
