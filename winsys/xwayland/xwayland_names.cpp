@@ -41,12 +41,18 @@ bool XWaylandNames::connect() {
     const auto pid = xcb_intern_atom(c_, 0, 11, "_NET_WM_PID");
     const auto extents = xcb_intern_atom(c_, 0, 18, "_NET_FRAME_EXTENTS");
     const auto shadows = xcb_intern_atom(c_, 0, 18, "_GTK_FRAME_EXTENTS");
+    const auto type = xcb_intern_atom(c_, 0, 19, "_NET_WM_WINDOW_TYPE");
+    const auto dock = xcb_intern_atom(c_, 0, 24, "_NET_WM_WINDOW_TYPE_DOCK");
+    const auto desktop = xcb_intern_atom(c_, 0, 27, "_NET_WM_WINDOW_TYPE_DESKTOP");
     netWmName_ = atomOf(c_, name);
     utf8String_ = atomOf(c_, utf8);
     clientList_ = atomOf(c_, list);
     pid_ = atomOf(c_, pid);
     extents_ = atomOf(c_, extents);
     shadows_ = atomOf(c_, shadows);
+    type_ = atomOf(c_, type);
+    typeDock_ = atomOf(c_, dock);
+    typeDesktop_ = atomOf(c_, desktop);
     ++roundTrips_;
     return netWmName_ && utf8String_;
 }
@@ -96,6 +102,13 @@ std::vector<XWaylandNames::Names> XWaylandNames::read(const std::vector<std::uin
         }
     }
     return out;
+}
+
+bool XWaylandNames::desktopsOwn(std::uint32_t window) {
+    if (window == 0 || !connect() || !type_) return false;
+    const x11::Property type = x11::takeProperty(c_, x11::askProperty(c_, window, type_));
+    ++roundTrips_;
+    return type.holds(typeDock_) || type.holds(typeDesktop_);
 }
 
 std::vector<XWaylandNames::Client> XWaylandNames::clients() {

@@ -48,6 +48,9 @@ public:
     // a KWin whose scripts tell no X11 window ids (KWin 6), which leaves the frame, the process
     // and the stacking order to match them by.
     std::vector<Client> clients();
+    // Whether the X11 window is the desktop's own (_NET_WM_WINDOW_TYPE dock or desktop), for a
+    // compositor whose own answer does not say; false where no X server answers.
+    bool desktopsOwn(std::uint32_t window);
     // Gives each XWayland window of a snapshot the title and class its program set, which the
     // compositor may have changed (KWin lower-cases classes and blanks control characters;
     // mutter reads a class as Latin-1 and drops a title that is not UTF-8). One batch. Then
@@ -68,7 +71,8 @@ private:
 
     xcb_connection_t* c_ = nullptr;
     std::uint32_t netWmName_ = 0, utf8String_ = 0, clientList_ = 0, pid_ = 0, extents_ = 0,
-                  shadows_ = 0;
+                  shadows_ = 0,
+                  type_ = 0, typeDock_ = 0, typeDesktop_ = 0;
     std::uint64_t roundTrips_ = 0;
 };
 
