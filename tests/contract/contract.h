@@ -30,7 +30,7 @@ struct WindowWanted {
     // windows with a header bar do on a composited X11 desktop; all zero for none.
     struct Shadows {
         int left = 0, right = 0, top = 0, bottom = 0;
-    } shadows;
+    } shadows = {};
 };
 
 // Checks in which a backend may rightly behave otherwise. A fixture answers differs() with
