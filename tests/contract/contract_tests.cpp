@@ -364,9 +364,16 @@ TEST_F(Contract, AHungWindowLeavesTheOperationsAnswering) {
     // Each call must come back; that they do is the check (a freeze ends the test program).
     winsys::MoveWindow(hung, 120, 110, 320, 220, true);
     winsys::BringWindowToTop(hung);
-    EXPECT_EQ(text(hung), "Does not answer");
+    // The desktop may mark the title meanwhile, once: then it is read once more.
+    std::string shown = text(hung);
+    Handle found = winsys::FindWindowA(nullptr, shown.c_str());
+    if (found != hung) {
+        shown = text(hung);
+        found = winsys::FindWindowA(nullptr, shown.c_str());
+    }
+    EXPECT_TRUE(desktop().hungTitle(shown, "Does not answer")) << escaped(shown);
     EXPECT_TRUE(listed(hung));
-    EXPECT_EQ(winsys::FindWindowA(nullptr, "Does not answer"), hung);
+    EXPECT_EQ(found, hung);
     EXPECT_TRUE(winsys::MoveWindow(fine, 520, 310, 280, 190, true));
     expectFrame(fine, frameAt(520, 310, 280, 190), "a window that answers, after the hung one");
     EXPECT_TRUE(winsys::BringWindowToTop(fine));
