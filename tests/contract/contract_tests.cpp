@@ -2,6 +2,7 @@
 // contract_tests.cpp: what the nine operations do on every window system, checked on real
 // windows that the linked backend fixture makes.
 #include "desktop_test.h"
+#include "tests/support/wait.h"
 #include "tests/support/winsys_probe.h"
 
 #include "winsys/winsys.h"
@@ -58,9 +59,16 @@ protected:
         return DesktopTest::make(title, frame, className);
     }
 
-    // The frame after a change, as the desktop itself has it where the fixture can tell.
+    // The frame after a change, as the desktop itself has it where the fixture can tell. A
+    // backend waits a bounded time for a client to take its size, which a loaded machine can
+    // outlast: the frame is waited for, bounded against a hang.
     static void expectFrame(Handle w, const Rect& expected, const std::string& what) {
         Rect got{-1, -1, -1, -1};
+        testsupport::waitFor([&] {
+            const auto byHand = desktop().frameByHand(w);
+            return winsys::GetWindowRect(w, &got) && got == expected &&
+                   (!byHand || *byHand == expected);
+        });
         ASSERT_TRUE(winsys::GetWindowRect(w, &got)) << what;
         EXPECT_EQ(got, expected) << what << ": GetWindowRect " << show(got) << ", expected "
                                  << show(expected);
