@@ -364,7 +364,8 @@ TEST(I3Gone, TheOperationsGoOnThroughTheServerWhenI3Quits) {
     ASSERT_EQ(::kill(pid, SIGTERM), 0); // as a session's end asks i3 to quit
     // i3 has left the X server once the server has destroyed its windows; its clients are back
     // on the root then, and it writes no root property any more.
-    for (int i = 0; i < 500 && server.parentOf(check) != 0; ++i)
+    // A minute bounds a hang; i3 on a loaded machine takes seconds.
+    for (int i = 0; i < 3000 && server.parentOf(check) != 0; ++i)
         usleep(20 * 1000);
     ASSERT_EQ(server.parentOf(check), 0u) << "i3 is still connected to the X server";
     ASSERT_EQ(server.topLevelOf(a), a);
