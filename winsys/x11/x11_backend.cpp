@@ -92,6 +92,7 @@ bool X11Backend::internAtoms() {
         {"_NET_MOVERESIZE_WINDOW", &a.moveResizeWindow},
         {"_NET_ACTIVE_WINDOW", &a.activeWindow},
         {"COMPOUND_TEXT", &a.compoundText},
+        {"_NET_WM_PID", &a.netWmPid},
     };
     a.wmName = XCB_ATOM_WM_NAME;
     a.wmClass = XCB_ATOM_WM_CLASS;
@@ -241,6 +242,46 @@ std::vector<X11Backend::Facts> X11Backend::readFacts(const std::vector<Handle>& 
     xcb_flush(c_);
     ++roundTrips_;
     return takeFacts(windows, cookies);
+}
+
+std::vector<X11Backend::Facts> X11Backend::factsOf(const std::vector<Handle>& windows) {
+    if (broken()) return std::vector<Facts>(windows.size());
+    drainEvents();
+    return readFacts(windows);
+}
+
+std::vector<X11Backend::Client> X11Backend::clients() {
+    std::vector<Client> found;
+    if (broken()) return found;
+    drainEvents();
+    auto listCookie = askProperty(c_, root_, atoms_.clientListStacking);
+    xcb_flush(c_);
+    ++roundTrips_;
+    const std::vector<std::uint32_t> ids = takeProperty(c_, listCookie).longs();
+    struct Cookies {
+        GeometryCookies geometry;
+        xcb_get_property_cookie_t pid;
+    };
+    std::vector<Cookies> cookies;
+    cookies.reserve(ids.size());
+    for (std::uint32_t w : ids)
+        cookies.push_back(
+            {askGeometry(c_, root_, w, extentAtoms()), askProperty(c_, w, atoms_.netWmPid)});
+    if (!ids.empty()) {
+        xcb_flush(c_);
+        ++roundTrips_;
+    }
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const Geometry g = takeGeometry(c_, cookies[i].geometry);
+        const Property pid = takeProperty(c_, cookies[i].pid);
+        if (!g.ok) continue;
+        Client c;
+        c.window = ids[i];
+        if (pid.type == XCB_ATOM_CARDINAL && !pid.longs().empty()) c.pid = pid.longs()[0];
+        c.frame = outerOf(g);
+        found.push_back(c);
+    }
+    return found;
 }
 
 X11Backend::Facts X11Backend::factsFor(Handle window) {
