@@ -50,6 +50,8 @@ enum class Difference {
     // While an enumeration runs, a window destroyed meanwhile may still report what it
     // had when the enumeration started (backends that read one snapshot per refresh).
     SnapshotDuringEnumeration,
+    // The window system itself keeps only the start of a long title.
+    LongTitlesCut,
 };
 
 class ContractDesktop {
