@@ -8,10 +8,12 @@
 #include "winsys/identity.h"
 #include "winsys/kwin/kwin_backend.h"
 #include "winsys/sway/sway_backend.h"
+#include "winsys/wayfire/wayfire_backend.h"
 #include "winsys/x11/x11_backend.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -33,6 +35,14 @@ bool inGnome(const Session& s) {
            list.find(":GNOME-Classic:") != std::string::npos;
 }
 
+// Wayfire names itself in XDG_CURRENT_DESKTOP where nothing else did; its ipc plugin names
+// its socket in WAYFIRE_SOCKET.
+bool inWayfire(const Session& s) {
+    const char* desktop = s.env("XDG_CURRENT_DESKTOP");
+    return onWayland(s) &&
+           (isSet(s, "WAYFIRE_SOCKET") || (desktop && strcasecmp(desktop, "wayfire") == 0));
+}
+
 // Why a backend that works on an X display cannot open here; empty when there is one.
 std::string noDisplay(const Session& s, const char* name) {
     if (isSet(s, "DISPLAY")) return {};
@@ -40,7 +50,8 @@ std::string noDisplay(const Session& s, const char* name) {
         return "no X display (DISPLAY is not set), and i3 manages X displays only.";
     return onWayland(s)
                ? "this Wayland session offers no X11 display (DISPLAY is not set) and no window "
-                 "interface the utility knows (KWin's, sway's or its GNOME Shell extension's); "
+                 "interface the utility knows (KWin's, sway's, Wayfire's or its GNOME Shell "
+                 "extension's); "
                  "elsewhere it works with X11 windows only, through XWayland where the session "
                  "provides it."
                : "no X display (DISPLAY is not set).";
@@ -62,6 +73,7 @@ struct Candidate {
 // on GNOME Shell's connection only where it runs.
 const Candidate kCandidates[] = {
     {"sway", [](const Session& s) { return isSet(s, "SWAYSOCK"); }, "wayland", false},
+    {"wayfire", [](const Session& s) { return isSet(s, "WAYFIRE_SOCKET"); }, "wayland", false},
     {"kwin", onWayland, "wayland;xcb", false},
     {"gnome", onWayland, "wayland;xcb", false},
     {"i3",
@@ -104,6 +116,8 @@ Session thisSession() {
     s.env = [](const char* name) -> const char* { return std::getenv(name); };
     s.open = [](const std::string& name, std::string* error) -> std::unique_ptr<winsys::Backend> {
         if (name == "sway") return winsys::sway::SwayBackend::open(error, winsys::kOwnIdentity);
+        if (name == "wayfire")
+            return winsys::wayfire::WayfireBackend::open(error, winsys::kOwnIdentity);
         if (name == "kwin") return winsys::kwin::KWinBackend::open(error, winsys::kOwnIdentity);
         if (name == "gnome") return winsys::gnome::GnomeBackend::open(error, winsys::kOwnIdentity);
         if (name == "i3") return winsys::i3::I3Backend::open(error);
@@ -135,10 +149,11 @@ BackendChoice chooseBackend(const Session& session) {
         choice.error = reasons(choice.failed);
         return choice;
     }
-    // On Wayland the X11 backend reaches XWayland's windows only: say so, and in GNOME how to
-    // reach the others.
+    // On Wayland the X11 backend reaches XWayland's windows only: say so, and in GNOME and
+    // Wayfire how to reach the others.
     if (choice.name == "x11" && onWayland(session))
-        choice.notice =
-            inGnome(session) ? SessionNotice::gnomeExtensionMissing : SessionNotice::xwaylandOnly;
+        choice.notice = inGnome(session)     ? SessionNotice::gnomeExtensionMissing
+                        : inWayfire(session) ? SessionNotice::wayfireIpcMissing
+                                             : SessionNotice::xwaylandOnly;
     return choice;
 }

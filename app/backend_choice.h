@@ -15,8 +15,10 @@ enum class SessionNotice {
     // A GNOME Wayland session whose shell lacks the utility's extension (not installed, not
     // enabled, or the shell too old for it): the X11 backend reaches XWayland windows only.
     gnomeExtensionMissing,
+    // A Wayfire session whose ipc or ipc-rules plugin is not loaded: XWayland windows only.
+    wayfireIpcMissing,
     // Any other Wayland session without an interface the utility knows (Hyprland, niri,
-    // COSMIC, labwc, Wayfire, ...): XWayland windows only.
+    // COSMIC, labwc, ...): XWayland windows only.
     xwaylandOnly,
 };
 
@@ -28,7 +30,7 @@ struct FailedBackend {
 };
 
 struct BackendChoice {
-    std::string name; // "kwin", "gnome", "sway", "i3" or "x11"
+    std::string name; // "kwin", "gnome", "sway", "wayfire", "i3" or "x11"
     // Qt's platform plugins for the utility's window, in order, unless the user names one.
     const char* qtPlatform = "xcb";
     std::unique_ptr<winsys::Backend> backend; // null when none could be opened
@@ -49,8 +51,8 @@ struct Session {
 // This process's environment and the real backends.
 Session thisSession();
 
-// TOLVARINSKETTA_BACKEND=x11|kwin|gnome|sway|i3 when set; else sway's when SWAYSOCK is set,
-// in a Wayland session KWin's when KWin answers on the session bus (as it does in KDE
-// Plasma), GNOME's when the utility's GNOME Shell extension answers there, i3's when i3
-// manages the X display; X11 otherwise.
+// TOLVARINSKETTA_BACKEND=x11|kwin|gnome|sway|wayfire|i3 when set; else sway's when SWAYSOCK is
+// set, Wayfire's when WAYFIRE_SOCKET is, in a Wayland session KWin's when KWin answers on the
+// session bus (as it does in KDE Plasma), GNOME's when the utility's GNOME Shell extension answers
+// there, i3's when i3 manages the X display; X11 otherwise.
 BackendChoice chooseBackend(const Session& session = thisSession());

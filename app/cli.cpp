@@ -132,6 +132,19 @@ winsys::Rect wanted(const winsys::Rect& now, const Command& c) {
     return {now.Left, now.Top, winsys::farEdge(now.Left, newW), winsys::farEdge(now.Top, newH)};
 }
 
+// The end of the sentence naming a window the backend left alone for this reason; null for
+// none.
+const char* refusedBecause(winsys::Refusal why) {
+    switch (why) {
+    case winsys::Refusal::DesktopWindow:
+        return " belongs to the desktop itself (a panel, a dock or the desktop), which is never "
+               "moved, resized or raised";
+    case winsys::Refusal::None:
+        break;
+    }
+    return nullptr;
+}
+
 int execute(const Command& c, std::ostream& out, std::ostream& err) {
     if (c.kind == Command::Kind::List) {
         std::vector<Row> rows;
@@ -156,8 +169,9 @@ int execute(const Command& c, std::ostream& out, std::ostream& err) {
     }
     if (c.kind == Command::Kind::Raise) {
         if (!winsys::BringWindowToTop(window)) {
+            const char* why = refusedBecause(winsys::LastRefusal());
             err << kProgram << ": the window " << named(c)
-                << " was not raised (it has gone, or the desktop refused)\n";
+                << (why ? why : " was not raised (it has gone, or the desktop refused)") << '\n';
             return kFailed;
         }
         return kDone;
@@ -169,8 +183,13 @@ int execute(const Command& c, std::ostream& out, std::ostream& err) {
         return kFailed;
     }
     const winsys::Rect asked = wanted(now, c);
-    winsys::MoveWindow(window, asked.Left, asked.Top, winsys::widthOf(asked),
-                       winsys::heightOf(asked), true);
+    if (!winsys::MoveWindow(window, asked.Left, asked.Top, winsys::widthOf(asked),
+                            winsys::heightOf(asked), true)) {
+        if (const char* why = refusedBecause(winsys::LastRefusal())) {
+            err << kProgram << ": the window " << named(c) << why << '\n';
+            return kFailed;
+        }
+    }
     const bool raised = !c.raise || winsys::BringWindowToTop(window);
     winsys::Rect after;
     if (!winsys::GetWindowRect(window, &after)) {
@@ -210,7 +229,7 @@ std::string usage() {
            "\n"
            "Exit status: 0 done; 1 no such window, not applied, or no window system; 2 usage\n"
            "(a size that is no integer or is negative included).\n"
-           "TOLVARINSKETTA_BACKEND=x11|kwin|gnome|sway|i3 chooses the window system.\n";
+           "TOLVARINSKETTA_BACKEND=x11|kwin|gnome|sway|wayfire|i3 chooses the window system.\n";
 }
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,

@@ -21,14 +21,29 @@ NoticeText sessionNoticeText(SessionNotice notice) {
                 enable;
         break;
     }
+    case SessionNotice::wayfireIpcMissing: {
+        // Wayfire reads its ini again when it changes, and loads the plugins then.
+        const std::string line = "plugins = ... ipc ipc-rules";
+        t.console = "Wayfire's ipc and ipc-rules plugins are not loaded, so only XWayland windows "
+                    "are listed. To list and resize every window, add both to the plugins line "
+                    "of the [core] section in ~/.config/wayfire.ini:\n  " +
+                    line + "\nand start the utility again.";
+        t.box = "Wayfire の ipc と ipc-rules のプラグインが読み込まれていないため、XWayland の"
+                "ウィンドウだけが一覧に表示されます。\nすべてのウィンドウを扱うには、"
+                "~/.config/wayfire.ini の [core] セクションにある plugins の行に両方を加え、"
+                "このユーティリティを起動し直してください。\n\n" +
+                line;
+        break;
+    }
     case SessionNotice::xwaylandOnly:
         t.console = "this Wayland session offers no window interface the utility knows (KWin's, "
-                    "sway's or its GNOME Shell extension's), so only X11 programs' windows, "
-                    "through XWayland, are listed and resized.";
-        t.box = "この Wayland デスクトップには、ほかのプログラムのウィンドウを一覧にしたり大きさ"
-                "を変えたりするための、このユーティリティが使えるしくみがありません。そのため、"
-                "XWayland で動いている X11 のプログラムのウィンドウだけが一覧に表示されます。\n"
-                "（すべてのウィンドウを扱えるのは KDE Plasma、GNOME（拡張機能）、sway です）";
+                    "sway's, Wayfire's or its GNOME Shell extension's), so only X11 programs' "
+                    "windows, through XWayland, are listed and resized.";
+        t.box =
+            "この Wayland デスクトップには、ほかのプログラムのウィンドウを一覧にしたり大きさ"
+            "を変えたりするための、このユーティリティが使えるしくみがありません。そのため、"
+            "XWayland で動いている X11 のプログラムのウィンドウだけが一覧に表示されます。\n"
+            "（すべてのウィンドウを扱えるのは KDE Plasma、GNOME（拡張機能）、sway、Wayfire です）";
         break;
     }
     return t;

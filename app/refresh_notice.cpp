@@ -52,13 +52,40 @@ bool RefreshNotice::frame(winsys::Handle window, winsys::Rect& out) {
     return backend_->frame(window, out);
 }
 
+std::string refusedText(winsys::Refusal why) {
+    switch (why) {
+    case winsys::Refusal::DesktopWindow:
+        return "デスクトップ自身のウィンドウ（パネル、ドック、デスクトップ）は変更できません";
+    case winsys::Refusal::None:
+        break;
+    }
+    return {};
+}
+
 bool RefreshNotice::moveResize(winsys::Handle window, int x, int y, int width, int height,
                                bool repaint) {
-    return backend_->moveResize(window, x, y, width, height, repaint);
+    const bool moved = backend_->moveResize(window, x, y, width, height, repaint);
+    shownFor_ = 0;
+    if (const std::string text = moved ? std::string() : refusedText(backend_->refusal());
+        !text.empty()) {
+        widgetSet().showErrorDisplay(text);
+        shownFor_ = window;
+    }
+    return moved;
 }
 
 bool RefreshNotice::raise(winsys::Handle window) {
-    return backend_->raise(window);
+    const bool raised = backend_->raise(window);
+    const bool told = shownFor_ == window;
+    shownFor_ = 0;
+    if (const std::string text = raised ? std::string() : refusedText(backend_->refusal());
+        !text.empty() && !told)
+        widgetSet().showErrorDisplay(text);
+    return raised;
+}
+
+winsys::Refusal RefreshNotice::refusal() const {
+    return backend_->refusal();
 }
 
 std::string RefreshNotice::failure() {

@@ -96,15 +96,21 @@ public:
         return id && fresh(*id, w) && take(w);
     }
     bool moveResize(Handle window, int x, int y, int width, int height, bool /*repaint*/) final {
+        clearRefusal();
         const Id* id = handles_.idOf(window);
         // As on X11, there are no empty or negative frames; a compositor keeps a frame at
         // least as large as its decoration or its client allows, and the backend's wait for
-        // the frame then ends at its bound.
+        // the frame then ends at its bound. Nothing beyond what X11 carries either: any window
+        // may be an XWayland client, and a compositor's own sums (a far edge near 2^31)
+        // would overflow.
         if (!id) return false;
         if (const Held* held = snapshot_.current()) held->moved.insert(window);
-        return place(*id, x, y, std::max(width, 1), std::max(height, 1));
+        return place(*id, std::clamp(x, kPositionMin, kPositionMax),
+                     std::clamp(y, kPositionMin, kPositionMax), std::clamp(width, 1, kSizeMax),
+                     std::clamp(height, 1, kSizeMax));
     }
     bool raise(Handle window) final {
+        clearRefusal();
         const Id* id = handles_.idOf(window);
         return id && bringToTop(*id);
     }
@@ -129,6 +135,9 @@ public:
     Handle handleFor(const Id& id) { return handles_.handleOf(id); }
     const Id* idFor(Handle window) const { return handles_.idOf(window); }
 
+    // The frames place() is asked for: what the X11 protocol carries.
+    static constexpr int kPositionMin = -32768, kPositionMax = 32767, kSizeMax = 32767;
+
 protected:
     // own names the utility's own windows.
     explicit SnapshotBackend(const Identity& own) : own_(own) {}
@@ -136,7 +145,8 @@ protected:
     // Every window, top of the stacking order first, each class as the list's rules see it
     // (own()); false when the window system did not answer.
     virtual bool list(std::vector<Window>& out) = 0;
-    // Gives the window this outer frame (width and height at least 1).
+    // Gives the window this outer frame (within the bounds above, width and height at least 1).
+    // place() and bringToTop() leave the desktop's own windows alone: refused(DesktopWindow).
     virtual bool place(const Id& id, int x, int y, int width, int height) = 0;
     // Puts the window on top of the stacking order.
     virtual bool bringToTop(const Id& id) = 0;

@@ -119,14 +119,28 @@ bool GetWindowRect(Handle window, Rect* rect) {
     return b && rect && window != 0 && b->frame(window, *rect);
 }
 
+namespace {
+// What LastRefusal() answers: set by each MoveWindow and BringWindowToTop.
+Refusal lastRefusal = Refusal::None;
+
+bool noted(Backend* b, bool done) {
+    lastRefusal = !done && b ? b->refusal() : Refusal::None;
+    return done;
+}
+} // namespace
+
 bool MoveWindow(Handle window, int x, int y, int width, int height, bool repaint) {
-    Backend* b = installed();
-    return b && window != 0 && b->moveResize(window, x, y, width, height, repaint);
+    Backend* b = window != 0 ? installed() : nullptr;
+    return noted(b, b && b->moveResize(window, x, y, width, height, repaint));
 }
 
 bool BringWindowToTop(Handle window) {
-    Backend* b = installed();
-    return b && window != 0 && b->raise(window);
+    Backend* b = window != 0 ? installed() : nullptr;
+    return noted(b, b && b->raise(window));
+}
+
+Refusal LastRefusal() {
+    return lastRefusal;
 }
 
 std::string WindowId(Handle window) {

@@ -21,6 +21,13 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// Why a move or a raise left a window that is there as it was. A reason, never a sentence:
+// the layer above words it for the user.
+enum class Refusal {
+    None,          // nothing was refused (done, or the window is gone, or nothing answered)
+    DesktopWindow, // the desktop's own window: a dock or panel, the desktop, the shell's own
+};
+
 // Called once per top-level window; a zero result stops the enumeration.
 using EnumCallback = int (*)(Handle window, std::intptr_t param);
 
@@ -43,10 +50,13 @@ public:
     virtual Handle find(const char* className, const std::string& title) = 0;
     // The outer frame; false (and out untouched) for a vanished window.
     virtual bool frame(Handle window, Rect& out) = 0;
-    // Gives the outer frame this position and size.
+    // Gives the outer frame this position and size. The desktop's own windows are left
+    // alone: false, and refusal() says so.
     virtual bool moveResize(Handle window, int x, int y, int width, int height, bool repaint) = 0;
-    // Puts the window on top of the stacking order.
+    // Puts the window on top of the stacking order; the desktop's own windows are left alone.
     virtual bool raise(Handle window) = 0;
+    // Why the last moveResize or raise answered false; None after one that refused nothing.
+    virtual Refusal refusal() const { return refusal_; }
 
     // After an enumeration that listed nothing: why, in the words of the form's language
     // (Japanese), for the user; empty when the backend has no words for it.
@@ -60,6 +70,18 @@ public:
     virtual std::string windowId(Handle window) = 0;
     // The listed window that id names now; 0 for none (malformed, gone, never there).
     virtual Handle windowById(const std::string& id) = 0;
+
+protected:
+    // moveResize and raise start with this: nothing refused yet.
+    void clearRefusal() { refusal_ = Refusal::None; }
+    // Notes why moveResize or raise leaves the window alone; returns false, their answer.
+    bool refused(Refusal why) {
+        refusal_ = why;
+        return false;
+    }
+
+private:
+    Refusal refusal_ = Refusal::None;
 };
 
 // Installs the backend every operation goes to, replacing any earlier one; returns it.
@@ -79,6 +101,8 @@ Handle FindWindowA(const char* className, const char* title);
 bool GetWindowRect(Handle window, Rect* rect);
 bool MoveWindow(Handle window, int x, int y, int width, int height, bool repaint);
 bool BringWindowToTop(Handle window);
+// Why the last MoveWindow or BringWindowToTop that answered false left its window alone.
+Refusal LastRefusal();
 
 // The installed backend's stable id of a window, and the window an id names; empty and 0
 // without a backend.

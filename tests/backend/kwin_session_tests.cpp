@@ -15,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -262,7 +263,7 @@ TEST_F(KWinSession, AnswersFromAnyoneButKWinAreRefused) {
             sd_bus_error e = SD_BUS_ERROR_NULL;
             sd_bus_call_method(bus, scripting->service().c_str(), "/org/tolvarinsketta/KWin",
                                "org.tolvarinsketta.KWin", "Answer", &e, nullptr, "s",
-                               "{\"run\": 1, \"value\": []}");
+                               "{\"token\": \"00000000000000000000000000000001\", \"value\": []}");
             refusal = e.name ? e.name : "accepted";
             sd_bus_error_free(&e);
             sd_bus_flush_close_unref(bus);
@@ -302,6 +303,83 @@ TEST_F(KWinSession, ScriptsThatNeverAnswerEndInTheirBound) {
     EXPECT_TRUE(scripting->run(
         "answer(true);", none, [](const winsys::kwin::Json&) { return true; }, 5000))
         << "the next script runs as usual";
+}
+
+// The script file of the process pid in the runtime directory, without ".js"; empty for none.
+std::string scriptFileOf(pid_t pid) {
+    const std::string prefix = "tolvarinsketta-" + std::to_string(pid) + "-";
+    std::string found;
+    if (DIR* d = ::opendir(std::getenv("XDG_RUNTIME_DIR"))) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.rfind(prefix, 0) == 0 && name.size() > 3 &&
+                name.compare(name.size() - 3, 3, ".js") == 0)
+                found = name.substr(0, name.size() - 3);
+        }
+        ::closedir(d);
+    }
+    return found;
+}
+
+// Whether KWin has the script of that name loaded.
+bool kwinHasLoaded(const std::string& name) {
+    sd_bus* bus = nullptr;
+    if (sd_bus_open_user(&bus) < 0) return false;
+    sd_bus_message* reply = nullptr;
+    int loaded = 0;
+    if (sd_bus_call_method(bus, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting",
+                           "isScriptLoaded", nullptr, &reply, "s", name.c_str()) >= 0)
+        sd_bus_message_read(reply, "b", &loaded);
+    sd_bus_message_unref(reply);
+    sd_bus_flush_close_unref(bus);
+    return loaded != 0;
+}
+
+// A program interrupted while KWin has its script loaded leaves no script file behind, and ends
+// by the signal as it would have.
+TEST_F(KWinSession, AnInterruptedRunLeavesNoScriptFileBehind) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // As a program started from a terminal has them, whatever this test inherited (a
+            // shell's background job ignores SIGINT).
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (const int s : {SIGINT, SIGTERM, SIGHUP})
+                std::signal(s, SIG_DFL);
+            std::string error;
+            auto scripting = winsys::kwin::Scripting::open(&error);
+            if (scripting)
+                scripting->run(
+                    "/* says nothing */", winsys::kwin::Json::object(),
+                    [](const winsys::kwin::Json&) { return false; }, 600000);
+            ::_exit(3);
+        }
+        std::string name;
+        const bool loaded = kwintest::Probe::waitFor([&] {
+            name = scriptFileOf(child);
+            return !name.empty() && kwinHasLoaded(name);
+        });
+        ::kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(loaded) << "the child's script never was loaded";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+            << "ended with status " << status;
+        EXPECT_EQ(scriptFileOf(child), "") << "the script file is still there";
+        // KWin still holds the script it read; unloaded, so the session stays clean.
+        if (kwinHasLoaded(name)) {
+            sd_bus* bus = nullptr;
+            if (sd_bus_open_user(&bus) >= 0) {
+                sd_bus_call_method(bus, "org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting",
+                                   "unloadScript", nullptr, nullptr, "s", name.c_str());
+                sd_bus_flush_close_unref(bus);
+            }
+        }
+    }
 }
 
 // Input reaches a script as data whatever it holds, and strings come back as valid UTF-8.

@@ -60,6 +60,26 @@ public:
         return handle;
     }
 
+    // An XWayland window typed as panels and desktop programs type theirs. The test's Wayland
+    // windows are ordinary toplevels: differs() says so.
+    winsys::Handle makeDesktopsOwn(DesktopPart part, const WindowWanted& wanted) override {
+        if (!xwayland()) return 0;
+        const std::string window = std::to_string(
+            x11_->ok("create name=" + testsupport::escape(wanted.title) +
+                     " instance=contract class=" + testsupport::escape(wanted.className) +
+                     " type=" + (part == DesktopPart::Dock ? "dock" : "desktop") +
+                     " w=" + std::to_string(winsys::widthOf(wanted.frame)) +
+                     " h=" + std::to_string(winsys::heightOf(wanted.frame)))
+                .at(0));
+        madeX11(*x11_);
+        std::optional<typename Probe::Facts> facts;
+        if (!Probe::waitFor([&] { return (facts = byTitle(wanted.title)).has_value(); }))
+            throw std::runtime_error(compositor_ + " never managed the window " + wanted.title);
+        const winsys::Handle handle = handleFor(facts->id);
+        windows_[handle] = {x11_, window, facts->id};
+        return handle;
+    }
+
     void minimise(winsys::Handle h) override {
         const auto& w = windows_.at(h);
         w.helper->ok("minimise " + w.client);

@@ -52,7 +52,13 @@ enum class Difference {
     SnapshotDuringEnumeration,
     // The window system itself keeps only the start of a long title.
     LongTitlesCut,
+    // The fixture cannot make a window of the desktop's own by the desktop's own means, so
+    // makeDesktopsOwn is not available.
+    NoDesktopsOwnWindows,
 };
+
+// The desktop's own windows a fixture can make: a dock (a panel, a taskbar) and the desktop.
+enum class DesktopPart { Dock, Desktop };
 
 class ContractDesktop {
 public:
@@ -72,6 +78,10 @@ public:
     virtual void destroy(winsys::Handle window) = 0;
     // Raises it by the desktop's own means (not through winsys).
     virtual void raiseByHand(winsys::Handle window) = 0;
+    // Makes a window of the desktop's own of this part, titled wanted.title, by the desktop's
+    // own means (a window type, a window class); where it stands is the desktop's choice.
+    // Returns its handle as the installed backend knows it; destroy() takes it away.
+    virtual winsys::Handle makeDesktopsOwn(DesktopPart, const WindowWanted&) { return 0; }
     // The outer frame as the desktop itself reports it, read without the backend; nullopt
     // when the fixture has no independent view (the suite then reads back through winsys).
     virtual std::optional<winsys::Rect> frameByHand(winsys::Handle) { return std::nullopt; }

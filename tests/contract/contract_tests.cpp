@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using contract::desktop;
@@ -415,6 +417,43 @@ TEST_F(Contract, AWindowDestroyedMidEnumerationIsAnOrdinaryAnswer) {
     EXPECT_FALSE(winsys::GetWindowRect(victim, &untouched));
     EXPECT_FALSE(winsys::MoveWindow(victim, 10, 10, 200, 100, true));
     EXPECT_FALSE(listed(victim));
+}
+
+// --- the desktop's own windows ----------------------------------------------------------------
+
+TEST_F(Contract, TheDesktopsOwnWindowsAreRefusedNeitherMovedResizedNorRaised) {
+    SKIP_WHERE_IT_DIFFERS(Difference::NoDesktopsOwnWindows);
+    using contract::DesktopPart;
+    const Handle normal = make("Beside the desktop", frameAt(300, 200, 300, 200));
+    for (const auto& [part, what] :
+         {std::pair{DesktopPart::Dock, "a dock"}, std::pair{DesktopPart::Desktop, "the desktop"}}) {
+        SCOPED_TRACE(what);
+        const Handle own = desktop().makeDesktopsOwn(
+            part, {std::string("Desktop's own: ") + what, "ContractShell", frameAt(0, 0, 400, 40)});
+        ASSERT_NE(own, 0u) << "the fixture made no window";
+        alive_.push_back(own);
+        Rect before;
+        ASSERT_TRUE(winsys::GetWindowRect(own, &before));
+        const auto order = mineInOrder();
+
+        EXPECT_FALSE(winsys::MoveWindow(own, before.Left + 20, before.Top + 20, 1, 1, true));
+        EXPECT_EQ(winsys::LastRefusal(), winsys::Refusal::DesktopWindow) << "after MoveWindow";
+        EXPECT_FALSE(winsys::MoveWindow(own, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, true));
+        EXPECT_EQ(winsys::LastRefusal(), winsys::Refusal::DesktopWindow) << "at the bounds";
+        EXPECT_FALSE(winsys::BringWindowToTop(own));
+        EXPECT_EQ(winsys::LastRefusal(), winsys::Refusal::DesktopWindow)
+            << "after BringWindowToTop";
+        expectFrame(own, before, "neither moved nor resized");
+        EXPECT_EQ(mineInOrder(), order) << "nothing restacked";
+
+        // An ordinary window beside it is moved and raised as ever, with nothing refused.
+        EXPECT_TRUE(winsys::MoveWindow(normal, 320, 210, 280, 190, true));
+        EXPECT_EQ(winsys::LastRefusal(), winsys::Refusal::None);
+        expectFrame(normal, frameAt(320, 210, 280, 190), "the ordinary window");
+        EXPECT_TRUE(winsys::BringWindowToTop(normal));
+        EXPECT_EQ(winsys::LastRefusal(), winsys::Refusal::None);
+        EXPECT_TRUE(winsys::MoveWindow(normal, 300, 200, 300, 200, true));
+    }
 }
 
 // --- a program that does not answer ----------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "contract.h"
 #include "tests/support/escape.h"
 #include "tests/support/i3_desktop.h"
+#include "tests/support/wait.h"
 #include "tests/support/x11_client.h"
 
 #include "winsys/i3/i3_backend.h"
@@ -73,6 +74,18 @@ public:
         return Rect{r.Left + s.left, r.Top + s.top, r.Right - s.right, r.Bottom - s.bottom};
     }
     bool makesShadows() const override { return true; }
+    // As panels do: a window typed so before it is mapped. i3 puts a dock in a dock area of its
+    // tree and on no client list, which settle waits for: the tree tells it is there.
+    Handle makeDesktopsOwn(contract::DesktopPart part,
+                           const contract::WindowWanted& wanted) override {
+        const Handle window = client_.create(
+            "name=" + testsupport::escape(wanted.title) +
+            " instance=contract class=" + testsupport::escape(wanted.className) +
+            " type=" + (part == contract::DesktopPart::Dock ? "dock" : "desktop") + " w=400 h=40");
+        if (!testsupport::waitFor([&] { return i3_.conOf(window) != 0; }))
+            throw std::runtime_error("i3 never took the window " + wanted.title);
+        return window;
+    }
 
     std::optional<std::string> differs(contract::Difference d) const override {
         using contract::Difference;

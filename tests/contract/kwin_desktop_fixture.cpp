@@ -30,6 +30,10 @@ public:
                    "an X11 window that is withdrawn leave its client list";
         case Difference::NonUnicodeTitles:
             return "KWin holds captions as Unicode text";
+        case Difference::NoDesktopsOwnWindows:
+            if (xwayland()) return std::nullopt; // typed by _NET_WM_WINDOW_TYPE
+            return "the test's Wayland windows are ordinary toplevels: a panel or a desktop is a "
+                   "layer-shell or Plasma shell surface, which they do not make";
         case Difference::SnapshotDuringEnumeration:
             return "one script answers every window's facts before the callbacks run";
         default:

@@ -27,6 +27,12 @@ public:
     // The simulated desktop restacks only the one way; the suite still reaches it directly
     // rather than through the free functions.
     void raiseByHand(winsys::Handle w) override { sim_->raise(w); }
+    winsys::Handle makeDesktopsOwn(contract::DesktopPart,
+                                   const contract::WindowWanted& wanted) override {
+        winsys::sim::SimWindow w{wanted.title, wanted.className, false, false, wanted.frame};
+        w.desktopsOwn = true;
+        return sim_->add(std::move(w));
+    }
     std::optional<winsys::Rect> frameByHand(winsys::Handle w) override {
         if (auto* window = sim_->window(w)) return window->rect;
         return std::nullopt;

@@ -44,6 +44,16 @@ public:
             desktop_.make(kind_, wanted.title, wanted.className, wanted.frame));
     }
 
+    // An XWayland window typed as panels and desktop programs type theirs; sway keeps it a view
+    // (its tree calls the type "unknown"), left tiled where sway put it.
+    Handle makeDesktopsOwn(contract::DesktopPart part,
+                           const contract::WindowWanted& wanted) override {
+        if (kind_ != Kind::XWayland) return 0;
+        return backend_->handleOf(
+            desktop_.make(kind_, wanted.title, wanted.className, std::nullopt,
+                          part == contract::DesktopPart::Dock ? " type=dock" : " type=desktop"));
+    }
+
     void minimise(Handle) override {} // sway cannot minimise; differs() says so
 
     void hide(Handle window) override {
@@ -82,6 +92,10 @@ public:
                 return "a Wayland title is UTF-8 text by protocol (XWayland windows keep their "
                        "bytes)";
             return std::nullopt;
+        case Difference::NoDesktopsOwnWindows:
+            if (kind_ == Kind::XWayland) return std::nullopt; // typed by _NET_WM_WINDOW_TYPE
+            return "a Wayland panel or desktop is a layer-shell surface, which sway keeps out of "
+                   "its tree: no backend call can name it";
         case Difference::SnapshotDuringEnumeration:
             return "one get_tree answers every window's facts before the callbacks run";
         default:

@@ -32,6 +32,13 @@ public:
         if (!hung_.contains(w) && IsWindow(toHwnd(w))) windows_.act("destroy", w);
     }
     void raiseByHand(Handle w) override { windows_.act("raise", w); }
+    // Windows of the classes Explorer gives the taskbar and the desktop.
+    Handle makeDesktopsOwn(contract::DesktopPart part,
+                           const contract::WindowWanted& wanted) override {
+        return windows_.create(wanted.title,
+                               part == contract::DesktopPart::Dock ? "Shell_TrayWnd" : "Progman",
+                               wanted.frame);
+    }
     std::optional<winsys::Rect> frameByHand(Handle w) override { return windows_.rect(w); }
     bool hang(Handle w) override {
         windows_.act("hang", w);

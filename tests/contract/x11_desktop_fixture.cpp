@@ -134,6 +134,19 @@ public:
         return Rect{r.Left + s.left, r.Top + s.top, r.Right - s.right, r.Bottom - s.bottom};
     }
     bool makesShadows() const override { return true; }
+    // As panels and desktop programs do: a window typed so before it is mapped.
+    Handle makeDesktopsOwn(contract::DesktopPart part,
+                           const contract::WindowWanted& wanted) override {
+        const Handle window = client_.create(
+            "name=" + escape(wanted.title) +
+            " instance=contract class=" + escape(wanted.className) +
+            " type=" + (part == contract::DesktopPart::Dock ? "dock" : "desktop") +
+            " x=" + std::to_string(wanted.frame.Left) + " y=" + std::to_string(wanted.frame.Top) +
+            " w=" + std::to_string(winsys::widthOf(wanted.frame)) +
+            " h=" + std::to_string(winsys::heightOf(wanted.frame)) + " position=1");
+        client_.settle();
+        return window;
+    }
 
     std::optional<std::string> differs(contract::Difference d) const override {
         using contract::Difference;

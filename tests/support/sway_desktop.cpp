@@ -183,11 +183,11 @@ bool SwayDesktop::waitFor(std::int64_t conId,
 }
 
 std::int64_t SwayDesktop::make(Kind kind, const std::string& title, const std::string& className,
-                               const std::optional<winsys::Rect>& frame) {
+                               const std::optional<winsys::Rect>& frame, const std::string& keys) {
     const std::set<std::int64_t> before = viewIds();
     const int w = frame ? frame->Right - frame->Left : 200;
     const int h = frame ? frame->Bottom - frame->Top : 150;
-    const std::string size = " w=" + std::to_string(w) + " h=" + std::to_string(h);
+    const std::string size = " w=" + std::to_string(w) + " h=" + std::to_string(h) + keys;
     const std::shared_ptr<HelperProcess> maker = client(kind);
     const std::string answer =
         maker->ask("create name=" + escape(title) + " class=" + escape(className) + size);

@@ -48,9 +48,10 @@ public:
 
     // Makes a window of this title and class (app_id or X11 class) and waits until sway has
     // mapped it and focused it. With frame it floats with that outer frame, settled (the
-    // client has drawn at the size sway gave it); without, it stays tiled.
+    // client has drawn at the size sway gave it); without, it stays tiled. keys go to the
+    // client's create as they are (" type=dock").
     std::int64_t make(Kind kind, const std::string& title, const std::string& className,
-                      const std::optional<winsys::Rect>& frame);
+                      const std::optional<winsys::Rect>& frame, const std::string& keys = {});
     // Changes a window's title through its own client and waits until sway shows it.
     void retitle(std::int64_t conId, const std::string& title);
     void destroy(std::int64_t conId);

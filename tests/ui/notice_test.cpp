@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // notice_test.cpp: a refresh that cannot list the windows is told to the user once, not shown
-// as an empty desktop, and the form stays usable.
+// as an empty desktop, and the form stays usable; so is a window the desktop keeps to itself.
 #include "app/refresh_notice.h"
 #include "tests/ui/fixture.h"
 
@@ -87,6 +87,33 @@ TEST_F(NoticeTest, AFailureAtStartUpIsToldAndTheFormStillWorks) {
     ASSERT_EQ(ui->rowCount(), 1);
     pickEntry(*f, 0);
     EXPECT_EQ(f->Jetzigbreite.caption(), "100");
+}
+
+// A listed title that is also a dock's, the dock above: the lookup finds the dock, which the
+// desktop keeps. The error display says so, once, though the raise is refused too.
+TEST_F(NoticeTest, ADesktopsOwnWindowIsLeftAloneAndTheErrorDisplaySaysSo) {
+    winsys::sim::SimWindow panel = window("Panel", {0, 0, 800, 30});
+    panel.visible = false;
+    panel.desktopsOwn = true;
+    const winsys::Handle dock = sim->addOnTop(panel);
+    sim->add(window("Panel", {50, 60, 350, 260}));
+    THauptform& f = start();
+    ASSERT_EQ(ui->rowCount(), 2) << "the editor and the one Panel; a dock is not listed";
+    ASSERT_EQ(ui->rowText(1), "Panel");
+    ui->click(f.Vorbringen);
+    pickEntry(f, 1);
+    const auto order = sim->stacking();
+    ui->type(f.Breite, "640");
+    const ShownBox box = ui->catchBox([&] { ui->click(f.anpassen); });
+    ASSERT_TRUE(box.shown);
+    EXPECT_EQ(box.text, refusedText(winsys::Refusal::DesktopWindow));
+    EXPECT_EQ(box.icon, Icon::Stop);
+    EXPECT_TRUE(box.plainText);
+    EXPECT_EQ(sim->window(dock)->rect, (winsys::Rect{0, 0, 800, 30}));
+    EXPECT_EQ(sim->stacking(), order) << "nothing raised";
+    EXPECT_EQ(sim->moveCount + sim->raiseCount, 0);
+    // The form goes on as after any resize.
+    EXPECT_EQ(f.Jetzigbreite.caption(), "640");
 }
 
 } // namespace

@@ -42,6 +42,9 @@ const std::map<std::string, std::string> kHyprland = {
 const std::map<std::string, std::string> kGnome = {
     {"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}, {"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}};
 
+const std::map<std::string, std::string> kWayfire = {
+    {"WAYLAND_DISPLAY", "wayland-1"}, {"DISPLAY", ":1"}, {"XDG_CURRENT_DESKTOP", "wayfire"}};
+
 std::vector<std::string> namesOf(const std::vector<FailedBackend>& failed) {
     std::vector<std::string> names;
     for (const auto& f : failed)
@@ -97,6 +100,24 @@ TEST(BackendChoice, TakesTheFirstThatOpensKeepsEveryReasonAndPicksTheNotice) {
          "sway",
          {},
          SessionNotice::none},
+        {"Wayfire",
+         with(kWayfire, {{"WAYFIRE_SOCKET", "/run/wayfire.socket"}}),
+         {"wayfire", "x11"},
+         "wayfire",
+         {},
+         SessionNotice::none},
+        {"Wayfire without ipc-rules: its socket answers, the backend does not open",
+         with(kWayfire, {{"WAYFIRE_SOCKET", "/run/wayfire.socket"}}),
+         {"x11"},
+         "x11",
+         {"wayfire", "kwin", "gnome"},
+         SessionNotice::wayfireIpcMissing},
+        {"Wayfire without ipc: no socket",
+         kWayfire,
+         {"x11"},
+         "x11",
+         {"kwin", "gnome"},
+         SessionNotice::wayfireIpcMissing},
         {"X11 without i3", {{"DISPLAY", ":0"}}, {"x11"}, "x11", {"i3"}, SessionNotice::none},
         {"i3", {{"DISPLAY", ":0"}}, {"i3", "x11"}, "i3", {}, SessionNotice::none},
         {"the user's own choice in Hyprland",
@@ -151,7 +172,7 @@ TEST(BackendChoice, AnUnknownNameIsRefusedWithTheKnownOnes) {
     EXPECT_FALSE(choice.backend);
     EXPECT_TRUE(fake.asked.empty());
     EXPECT_EQ(choice.error,
-              "TOLVARINSKETTA_BACKEND=mir names no backend (sway, kwin, gnome, i3, x11).");
+              "TOLVARINSKETTA_BACKEND=mir names no backend (sway, wayfire, kwin, gnome, i3, x11).");
     const NoticeText text = startFailureText(choice);
     EXPECT_NE(text.box.find("「mir」はどのウィンドウシステムも指していません"), std::string::npos)
         << text.box;
@@ -187,6 +208,13 @@ TEST(NoticeTexts, EachNoticeSaysWhatIsReachableAndWhy) {
               std::string::npos);
     EXPECT_EQ(other.box.find("gnome-extensions"), std::string::npos);
     EXPECT_NE(other.console.find("only X11 programs' windows"), std::string::npos);
+    // Wayfire's says which line of its ini to change, in both languages.
+    const NoticeText wayfire = sessionNoticeText(SessionNotice::wayfireIpcMissing);
+    for (const std::string& text : {wayfire.box, wayfire.console}) {
+        EXPECT_NE(text.find("plugins = ... ipc ipc-rules"), std::string::npos) << text;
+        EXPECT_NE(text.find("~/.config/wayfire.ini"), std::string::npos) << text;
+        EXPECT_NE(text.find("[core]"), std::string::npos) << text;
+    }
 }
 
 } // namespace

@@ -39,6 +39,7 @@ public:
         return d_.moveResize(w, x, y, width, height, r);
     }
     bool raise(Handle w) override { return d_.raise(w); }
+    winsys::Refusal refusal() const override { return d_.refusal(); }
     std::string windowId(Handle w) override { return d_.windowId(w); }
     Handle windowById(const std::string& id) override { return d_.windowById(id); }
 
@@ -249,7 +250,7 @@ TEST_F(CliTest, ABackendsWordsReachTheTerminalEscaped) {
         return std::unique_ptr<winsys::Backend>();
     };
     EXPECT_EQ(chooseBackend(session).error,
-              "TOLVARINSKETTA_BACKEND=x11\\x1b[8m names no backend (sway, kwin, gnome, i3, x11).");
+              "TOLVARINSKETTA_BACKEND=x11\\x1b[8m names no backend (sway, wayfire, kwin, gnome, i3, x11).");
 }
 
 TEST_F(CliTest, ListsTheFormsRowsInItsOrderWithFramesAndIds) {
@@ -468,6 +469,25 @@ TEST_F(CliTest, NoSuchWindowGivesStatusOne) {
     }
     EXPECT_EQ(sim.moveCount, 0);
     EXPECT_EQ(sim.raiseCount, 0);
+}
+
+TEST_F(CliTest, TheDesktopsOwnWindowsAreRefusedWithStatusOne) {
+    SimWindow panel{"Panel", "Dock", false, false, {0, 0, 800, 30}};
+    panel.desktopsOwn = true;
+    const Handle h = sim.add(panel);
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"resize", "Panel", "1", "1"},
+                                               {"resize", "--raise", "Panel", "640", ""},
+                                               {"raise", "Panel"},
+                                               {"raise", "--id", sim.windowId(h)}}) {
+        SCOPED_TRACE(args.front() + " " + args[1]);
+        const Result r = run(args);
+        EXPECT_EQ(r.status, cli::kFailed);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("belongs to the desktop itself"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(sim.window(h)->rect, (Rect{0, 0, 800, 30}));
+    EXPECT_EQ(sim.moveCount + sim.raiseCount, 0);
 }
 
 TEST_F(CliTest, AWindowGoneBetweenListAndResizeGivesStatusOne) {

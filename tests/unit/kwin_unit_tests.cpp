@@ -58,11 +58,11 @@ TEST(KWinJson, BytesThatAreNotUtf8BecomeReplacementCharacters) {
 
 TEST(KWinJson, ReadsWhatTheSnapshotScriptWrites) {
     const auto v =
-        answerFor(R"({"run": 7, "value": [{"id":"{a-1}","caption":"t \"q\" \u65e5\ud83d\ude00",
+        answerFor(R"({"token": "t7", "value": [{"id":"{a-1}","caption":"t \"q\" \u65e5\ud83d\ude00",
         "minimized":true,"x":-12.5,"width":1e3,"stacking":7,"x11":4194305,
         "resourceClass":"org.kde.konsole","idKnown":false,"pid":4242}, {"caption":"no id"}, [],
         {"id":"{b-2}","caption":5,"minimized":"yes","x":"1","hidden":true,"shell":true}]})",
-                  7);
+                  "t7");
     ASSERT_TRUE(v);
     std::vector<KWinBackend::Window> windows;
     ASSERT_TRUE(winsys::kwin::windowsFrom(*v, windows));
@@ -88,10 +88,10 @@ TEST(KWinJson, ReadsWhatTheSnapshotScriptWrites) {
 }
 
 TEST(KWinJson, NumbersBeyondTheirRangeSaturateOrReadAsAbsent) {
-    const auto v = answerFor(R"({"run": 1, "value": [{"id":"a","x":2147483000,"width":1e300,
+    const auto v = answerFor(R"({"token": "t1", "value": [{"id":"a","x":2147483000,"width":1e300,
         "y":-1e300,"height":-1e300,"pid":1e300,"x11":4294967296,"stacking":1e308},
         {"id":"b","pid":-9223372036854775808,"x11":-1,"x":1.5e10}]})",
-                             1);
+                             "t1");
     ASSERT_TRUE(v);
     std::vector<KWinBackend::Window> windows;
     ASSERT_TRUE(winsys::kwin::windowsFrom(*v, windows));
@@ -208,32 +208,49 @@ TEST(KWinScriptFiles, EachFileIsNewPrivateAndNamedUnforeseeably) {
 }
 
 TEST(KWinJson, TakesOnlyWellFormedAnswersToTheRunningScript) {
+    const std::string token = "4f1c0d9e8b7a6f5e4d3c2b1a09f8e7d6";
     const char* cases[] = {
         "",
         "[",
-        "{\"run\": 3, \"value\": [1,]}",
-        "{\"run\": 3 \"value\": 1}",
-        "{\"run\": 3, \"value\": \"open}",
-        "{\"run\": 3, \"value\": 01}",
-        "{\"run\": 3, \"value\": 1} 2",
-        "{\"run\": 3, \"value\": \"\\x41\"}",
-        "{\"run\": 3, \"value\": \"tab\there\"}",
-        "{\"run\": 3, \"value\": tru}",
-        "{\"run\": 3, \"value\": 1,}",
-        "{\"run\": 3, \"value\": -}",
-        "{\"run\": 3, \"value\": 1.}",
-        "{\"run\": 3, \"value\": [\"\\u12\"]}",
-        "{\"run\": 4, \"value\": 1}",     // another script's
-        "{\"run\": \"3\", \"value\": 1}", // not a number
-        "{\"run\": 3}",                   // no value
-        "[3, 1]",
+        "{\"token\": \"@\", \"value\": [1,]}",
+        "{\"token\": \"@\" \"value\": 1}",
+        "{\"token\": \"@\", \"value\": \"open}",
+        "{\"token\": \"@\", \"value\": 01}",
+        "{\"token\": \"@\", \"value\": 1} 2",
+        "{\"token\": \"@\", \"value\": \"\\x41\"}",
+        "{\"token\": \"@\", \"value\": \"tab\there\"}",
+        "{\"token\": \"@\", \"value\": tru}",
+        "{\"token\": \"@\", \"value\": 1,}",
+        "{\"token\": \"@\", \"value\": -}",
+        "{\"token\": \"@\", \"value\": 1.}",
+        "{\"token\": \"@\", \"value\": [\"\\u12\"]}",
+        "{\"token\": \"4f1c0d9e8b7a6f5e4d3c2b1a09f8e7d7\", \"value\": 1}", // another run's
+        "{\"token\": \"4F1C0D9E8B7A6F5E4D3C2B1A09F8E7D6\", \"value\": 1}", // not the same text
+        "{\"token\": \"\", \"value\": 1}",                                 // none
+        "{\"run\": 1, \"value\": 1}",                                      // a counter's
+        "{\"token\": 1, \"value\": 1}",                                    // not a string
+        "{\"token\": \"@\"}",                                              // no value
+        "[\"@\", 1]",
+    };
+    const auto withToken = [&](std::string text) {
+        for (std::size_t at; (at = text.find('@')) != std::string::npos;)
+            text.replace(at, 1, token);
+        return text;
     };
     for (const char* text : cases)
-        EXPECT_FALSE(answerFor(text, 3)) << text;
-    EXPECT_EQ(answerFor("{\"run\": 3, \"value\": null}", 3), Json(nullptr));
-    std::string deep = "{\"run\": 3, \"value\": " + std::string(10000, '[');
+        EXPECT_FALSE(answerFor(withToken(text), token)) << text;
+    EXPECT_EQ(answerFor(withToken("{\"token\": \"@\", \"value\": null}"), token), Json(nullptr));
+    EXPECT_FALSE(answerFor("{\"token\": \"\", \"value\": 1}", "")) << "no run, no answer";
+    std::string deep = withToken("{\"token\": \"@\", \"value\": ") + std::string(10000, '[');
     deep += std::string(10000, ']') + "}";
-    EXPECT_TRUE(answerFor(deep, 3)) << "a deep answer is read without harm";
+    EXPECT_TRUE(answerFor(deep, token)) << "a deep answer is read without harm";
+}
+
+TEST(KWinScriptFiles, RunTokensAre128RandomBitsInHex) {
+    const std::string a = winsys::kwin::randomHex(), b = winsys::kwin::randomHex();
+    EXPECT_EQ(a.size(), 32u);
+    EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos) << a;
+    EXPECT_NE(a, b);
 }
 
 struct MarkCase {

@@ -15,9 +15,6 @@ namespace {
 namespace field = winsys::json;
 using field::Json;
 
-// The frames the extension takes: what the X11 protocol carries.
-constexpr int kPositionMin = -32768, kPositionMax = 32767, kSizeMax = 32767;
-
 // A reply of the extension's that is a JSON object.
 std::optional<Json> parsed(const std::optional<std::string>& answer) {
     if (!answer) return std::nullopt;
@@ -70,15 +67,12 @@ bool GnomeBackend::list(std::vector<Window>& out) {
 }
 
 bool GnomeBackend::place(const std::uint64_t& id, int x, int y, int width, int height) {
-    // None beyond what the X11 protocol carries, which the extension refuses; mutter keeps a
-    // frame at least as large as the client allows, and the extension then answers at its
-    // bound.
-    x = std::clamp(x, kPositionMin, kPositionMax);
-    y = std::clamp(y, kPositionMin, kPositionMax);
-    width = std::clamp(width, 1, kSizeMax);
-    height = std::clamp(height, 1, kSizeMax);
+    // The frame is within what the X11 protocol carries (the extension refuses more); mutter
+    // keeps a frame at least as large as the client allows, and the extension then answers at
+    // its bound.
     const auto answer = parsed(bus_->moveResize(id, x, y, width, height, settleTimeoutMs_));
-    if (!answer || !field::flag(*answer, "found").value_or(false)) return false;
+    if (!answer) return refusedIfShell(id);
+    if (!field::flag(*answer, "found").value_or(false)) return false;
     if (!field::flag(*answer, "settled").value_or(false)) ++unsettled_;
     return true;
 }
@@ -101,7 +95,15 @@ std::string GnomeBackend::failure() {
 
 bool GnomeBackend::bringToTop(const std::uint64_t& id) {
     const auto answer = parsed(bus_->activate(id, callTimeoutMs_));
-    return answer && field::flag(*answer, "found").value_or(false);
+    if (!answer) return refusedIfShell(id);
+    return field::flag(*answer, "found").value_or(false);
+}
+
+// The extension answers a call for one of the shell's windows with an error, as it does a
+// call it could not carry out; the window's own record tells the two apart.
+bool GnomeBackend::refusedIfShell(std::uint64_t id) {
+    Window w;
+    return fresh(id, w) && w.shell ? refused(Refusal::DesktopWindow) : false;
 }
 
 } // namespace winsys::gnome

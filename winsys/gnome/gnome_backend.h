@@ -54,6 +54,8 @@ private:
     bool list(std::vector<Window>& out) override;
     bool place(const std::uint64_t& id, int x, int y, int width, int height) override;
     bool bringToTop(const std::uint64_t& id) override;
+    // After a call that got no answer: refused(DesktopWindow) when the window is the shell's.
+    bool refusedIfShell(std::uint64_t id);
 
     std::unique_ptr<ShellBus> bus_;
     xwayland::XWaylandNames xwayland_;

@@ -163,6 +163,10 @@ bool I3Backend::frame(Handle window, Rect& out) {
 }
 
 bool I3Backend::moveResize(Handle window, int x, int y, int width, int height, bool repaint) {
+    clearRefusal();
+    // i3 puts a dock in a dock area of its own, and its tree says so only through the type
+    // the window set, which the X server has as it was set.
+    if (x11_->desktopsOwn(window)) return refused(Refusal::DesktopWindow);
     Con c;
     if (!conOf(window, c)) return x11_->moveResize(window, x, y, width, height, repaint);
     // A tiled window's size belongs to the layout, so it floats first; the size comes before
@@ -182,6 +186,8 @@ bool I3Backend::moveResize(Handle window, int x, int y, int width, int height, b
 }
 
 bool I3Backend::raise(Handle window) {
+    clearRefusal();
+    if (x11_->desktopsOwn(window)) return refused(Refusal::DesktopWindow);
     Con c;
     if (!conOf(window, c)) return x11_->raise(window);
     // i3 raises a window only by focusing it; a tiled one stays below the floating ones.

@@ -13,6 +13,16 @@ namespace {
 
 namespace field = winsys::json;
 
+// The desktop's own windows, which are listed as part of the shell and never moved or raised:
+// the desktop, docks and panels, and every window of Plasma's shell (its popups and dialogs),
+// whose class is its app id on Wayland and its X11 class on X11.
+constexpr char kDesktopsOwn[] = R"js(
+function desktopsOwn(w) {
+    var cls = String(w.resourceClass);
+    return !!(w.desktopWindow || w.dock) || cls === "plasmashell" || cls === "org.kde.plasmashell";
+}
+)js";
+
 // Every window KWin manages, in one answer. Its only input is nothing at all.
 constexpr char kSnapshot[] = R"js(
 var list = windowList();
@@ -22,7 +32,7 @@ for (var i = 0; i < list.length; ++i) {
     var g = w.frameGeometry;
     out.push({id: String(w.internalId), caption: String(w.caption),
               resourceClass: String(w.resourceClass), minimized: !!w.minimized,
-              hidden: !!w.hidden, shell: !!(w.desktopWindow || w.dock),
+              hidden: !!w.hidden, shell: desktopsOwn(w),
               x: g.x, y: g.y, width: g.width, height: g.height, stacking: w.stackingOrder,
               x11: w.windowId ? w.windowId : 0, idKnown: typeof w.windowId !== "undefined",
               pid: w.pid});
@@ -44,6 +54,8 @@ for (var i = 0; i < list.length; ++i) {
 constexpr char kMoveResize[] = R"js(
 if (target === null) {
     answer({found: false});
+} else if (desktopsOwn(target)) {
+    answer({found: true, refused: true});
 } else {
     var report = function () {
         var g = target.frameGeometry;
@@ -59,6 +71,8 @@ if (target === null) {
 constexpr char kRaise[] = R"js(
 if (target === null) {
     answer({found: false});
+} else if (desktopsOwn(target)) {
+    answer({found: true, refused: true});
 } else {
     activate(target);
     var top = true;
@@ -174,7 +188,7 @@ bool KWinBackend::list(std::vector<Window>& out) {
     out.clear();
     bool answered = false;
     scripting_->run(
-        kSnapshot, Json::object(),
+        std::string(kDesktopsOwn) + kSnapshot, Json::object(),
         [&](const Json& v) {
             if (!windowsFrom(v, out)) return false;
             answered = true;
@@ -195,29 +209,32 @@ bool KWinBackend::list(std::vector<Window>& out) {
 bool KWinBackend::place(const std::string& id, int x, int y, int width, int height) {
     const Rect want{x, y, farEdge(x, width), farEdge(y, height)};
     const Json input = {{"id", id}, {"x", x}, {"y", y}, {"width", width}, {"height", height}};
-    bool found = false, answered = false;
+    bool found = false, answered = false, refusedHere = false;
     const bool settled = scripting_->run(
-        std::string(kFindTarget) + kMoveResize, input,
+        std::string(kDesktopsOwn) + kFindTarget + kMoveResize, input,
         [&](const Json& v) {
             answered = true;
             found = field::flag(v, "found").value_or(false);
-            return !found || field::rectOf(v) == want;
+            refusedHere = field::flag(v, "refused").value_or(false);
+            return !found || refusedHere || field::rectOf(v) == want;
         },
         settleTimeoutMs_);
+    if (refusedHere) return refused(Refusal::DesktopWindow);
     if (found && !settled) ++unsettled_;
     return answered && found;
 }
 
 bool KWinBackend::bringToTop(const std::string& id) {
-    bool found = false;
+    bool found = false, refusedHere = false;
     scripting_->run(
-        std::string(kFindTarget) + kRaise, Json{{"id", id}},
+        std::string(kDesktopsOwn) + kFindTarget + kRaise, Json{{"id", id}},
         [&](const Json& v) {
             found = field::flag(v, "found").value_or(false);
+            refusedHere = field::flag(v, "refused").value_or(false);
             return true;
         },
         scriptTimeoutMs_);
-    return found;
+    return refusedHere ? refused(Refusal::DesktopWindow) : found;
 }
 
 std::string KWinBackend::failure() {

@@ -9,7 +9,6 @@
 
 #include <systemd/sd-bus.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -69,7 +68,8 @@ function wellFormed(key, value) {
     return out;
 }
 function answer(value) {
-    callDBus(service, object, iface, "Answer", JSON.stringify({run: run, value: value}, wellFormed));
+    callDBus(service, object, iface, "Answer",
+             JSON.stringify({token: token, value: value}, wellFormed));
 }
 )js";
 
@@ -100,13 +100,14 @@ std::string asciiJson(const Json& value) {
     return validStrings(value).dump(-1, ' ', true);
 }
 
-std::optional<Json> answerFor(std::string_view text, std::uint64_t run) {
+std::optional<Json> answerFor(std::string_view text, std::string_view token) {
+    if (token.empty()) return std::nullopt;
     Json answer = Json::parse(text, nullptr, false);
     if (!answer.is_object()) return std::nullopt;
-    const auto number = answer.find("run");
+    const auto given = answer.find("token");
     const auto value = answer.find("value");
-    if (number == answer.end() || value == answer.end() || !number->is_number_unsigned() ||
-        number->get<std::uint64_t>() != run)
+    if (given == answer.end() || value == answer.end() || !given->is_string() ||
+        given->get_ref<const std::string&>() != token)
         return std::nullopt;
     return std::move(*value);
 }
@@ -144,7 +145,7 @@ Scripting::~Scripting() {
     sd_bus_slot_unref(object_);
 }
 
-// KWin calls Answer with one JSON text: {"run": N, "value": ...}.
+// KWin calls Answer with one JSON text: {"token": T, "value": ...}.
 int BusCallbacks::answer(sd_bus_message* m, void* userdata, sd_bus_error*) {
     auto* self = static_cast<Scripting*>(userdata);
     if (!sd_bus_message_is_method_call(m, kInterface, "Answer"))
@@ -159,7 +160,7 @@ int BusCallbacks::answer(sd_bus_message* m, void* userdata, sd_bus_error*) {
     const char* text = nullptr;
     if (sd_bus_message_read(m, "s", &text) < 0 || !text)
         return sd_bus_reply_method_errorf(m, SD_BUS_ERROR_INVALID_ARGS, "one string expected");
-    if (self->each_ && !self->done_) {
+    if (self->each_ && !self->done_ && !self->current_.empty()) {
         if (const auto value = answerFor(text, self->current_))
             self->done_ = (*self->each_)(*value);
     }
@@ -177,28 +178,30 @@ bool Scripting::run(const std::string& body, const Json& input,
     bus_->dispatch();
     if (gone()) return false;
 
+    // Each run's answers carry a fresh random token: a late answer of an earlier run, or one
+    // from another script, is refused.
+    const std::string token = randomHex();
+    if (token.empty()) return false;
     std::string file, name;
     const int fd = createScriptFile(runtimeDir_, file, name);
     if (fd < 0) return false;
-    // Each run's answers carry its number, so a late answer of an earlier run is refused.
-    static std::atomic<std::uint64_t> runs{0};
-    const std::uint64_t number = ++runs;
     // Everything from outside enters as one JSON value; only our fixed text is code.
-    const Json fixed = {{"service", service()}, {"object", kObject}, {"iface", kInterface}};
+    const Json fixed = {
+        {"service", service()}, {"object", kObject}, {"iface", kInterface}, {"token", token}};
     const std::string source = "(function () {\n\"use strict\";\nvar input = " + asciiJson(input) +
                                ";\nvar fixed = " + asciiJson(fixed) +
                                ";\nvar service = fixed.service, object = fixed.object, iface = "
-                               "fixed.iface, run = " +
-                               std::to_string(number) + ";\n" + kPrelude + body + "\n})();\n";
+                               "fixed.iface, token = fixed.token;\n" +
+                               kPrelude + body + "\n})();\n";
 
     const bool written = writeAll(fd, source);
     ::close(fd);
     if (!written) {
-        ::unlink(file.c_str());
+        removeScriptFile(file);
         return false;
     }
 
-    current_ = number;
+    current_ = token;
     each_ = &each;
     done_ = false;
     // One bound for the whole run, calls included: a KWin that stops answering cannot
@@ -223,10 +226,10 @@ bool Scripting::run(const std::string& body, const Json& input,
         bus_->waitUntil(deadline, [&] { return done_ || gone(); });
     // Also after a load that timed out: KWin may have loaded it after all.
     if (!gone()) unload(name);
-    ::unlink(file.c_str());
+    removeScriptFile(file);
     const bool ok = done_;
     each_ = nullptr;
-    current_ = 0;
+    current_.clear();
     return ok;
 }
 

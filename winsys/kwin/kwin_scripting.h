@@ -23,14 +23,15 @@ using Json = nlohmann::json;
 // any script engine and any file encoding: every character beyond ASCII is escaped, and each
 // byte of a string that is not UTF-8 becomes U+FFFD.
 std::string asciiJson(const Json& value);
-// The value of one answer a script sent, {"run": N, "value": ...}, when it is for run; none
-// for text that is no such JSON.
-std::optional<Json> answerFor(std::string_view text, std::uint64_t run);
+// The value of one answer a script sent, {"token": T, "value": ...}, when T is token (a run's
+// own, never empty); none for text that is no such JSON.
+std::optional<Json> answerFor(std::string_view text, std::string_view token);
 
 // One session-bus connection to KWin, with an object of our own that KWin's scripts call
 // (callDBus) to answer. Answers are accepted only from the connection that owns
-// org.kde.KWin, and only for the script that is running. The owner of org.kde.KWin is followed:
-// a KWin that replaces another is asked from then on.
+// org.kde.KWin, and only for the script that is running: each run's answers carry a token of
+// its own, random, which no other script (KWin runs all of them on its one connection) knows. The
+// owner of org.kde.KWin is followed: a KWin that replaces another is asked from then on.
 class Scripting {
 public:
     // Connects to the session bus and finds KWin there. On failure returns null and, when
@@ -72,8 +73,8 @@ private:
     std::uint64_t openTrips_ = 0; // what finding KWin cost
     std::uint64_t refused_ = 0;
 
-    // The run in progress: its number, and where its answers go.
-    std::uint64_t current_ = 0;
+    // The run in progress: its token, and where its answers go.
+    std::string current_;
     const std::function<bool(const Json&)>* each_ = nullptr;
     bool done_ = false;
 };

@@ -83,8 +83,10 @@ bool SimDesktop::frame(Handle h, Rect& out) {
 }
 
 bool SimDesktop::moveResize(Handle h, int x, int y, int width, int height, bool) {
+    clearRefusal();
     SimWindow* w = window(h);
     if (!w) return false;
+    if (w->desktopsOwn) return refused(Refusal::DesktopWindow);
     w->rect = {x, y, farEdge(x, width), farEdge(y, height)};
     ++moveCount;
     return true;
@@ -93,7 +95,9 @@ bool SimDesktop::moveResize(Handle h, int x, int y, int width, int height, bool)
 bool SimDesktop::raise(Handle h) {
     auto it = std::find_if(windows_.begin(), windows_.end(),
                            [&](const Entry& e) { return e.handle == h; });
+    clearRefusal();
     if (it == windows_.end()) return false;
+    if (it->window.desktopsOwn) return refused(Refusal::DesktopWindow);
     std::rotate(windows_.begin(), it, it + 1);
     ++raiseCount;
     return true;

@@ -17,6 +17,7 @@ struct SimWindow {
     bool iconic = false;
     bool visible = true;
     Rect rect;
+    bool desktopsOwn = false; // a dock or the desktop: never moved nor raised
 };
 
 class SimDesktop final : public Backend {

@@ -56,6 +56,8 @@ View viewFrom(const Json& node, bool floating, const Identity& own) {
     v.visible = flag(node, "visible");
     v.focused = flag(node, "focused");
     v.fullscreen = integer(node, "fullscreen_mode") != 0;
+    if (const std::int64_t x11 = integer(node, "window"); x11 > 0 && x11 <= UINT32_MAX)
+        v.x11 = static_cast<std::uint32_t>(x11);
     v.floating = floating;
     std::int32_t x = 0, y = 0, w = 0, h = 0, title = 0;
     if (const Json* r = field::object(node, "rect")) {
@@ -218,6 +220,8 @@ void SwayBackend::settle(std::int64_t conId, Done done, int quietMs, const std::
 bool SwayBackend::place(const std::int64_t& conId, int x, int y, int w, int h) {
     View v;
     if (!fresh(conId, v)) return false;
+    // Layer-shell surfaces (panels, the desktop) are no views; an XWayland dock is one.
+    if (xwayland_.desktopsOwn(v.x11)) return refused(Refusal::DesktopWindow);
     // A tiled window's size belongs to the layout, so it floats first. sway keeps a floating
     // window's centre when it resizes it, so the position comes last.
     const std::string con = "[con_id=" + std::to_string(conId) + "] ";
@@ -240,6 +244,7 @@ bool SwayBackend::place(const std::int64_t& conId, int x, int y, int w, int h) {
 bool SwayBackend::bringToTop(const std::int64_t& conId) {
     View v;
     if (!fresh(conId, v)) return false;
+    if (xwayland_.desktopsOwn(v.x11)) return refused(Refusal::DesktopWindow);
     if (!command("[con_id=" + std::to_string(conId) + "] focus")) return false;
     if (settleTimeoutMs_ > 0)
         settle(

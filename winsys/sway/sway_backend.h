@@ -14,6 +14,7 @@
 #include "winsys/identity.h"
 #include "winsys/snapshot_backend.h"
 #include "winsys/winsys.h"
+#include "winsys/xwayland/xwayland_names.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,7 @@ struct View : WindowFacts {
     bool floating = false;
     bool focused = false;
     bool fullscreen = false;
+    std::uint32_t x11 = 0; // an XWayland view's X11 window, 0 for a Wayland one
     // frame: rect widened upwards by the title bar (deco_rect's height); sway cannot
     // minimise, the scratchpad counts as hidden instead.
 };
@@ -89,6 +91,8 @@ private:
     void settle(std::int64_t conId, Done done, int quietMs, const std::string* again);
 
     i3ipc::Ipc ipc_;
+    // sway's tree tells no X11 window type (a dock is "unknown"); the X server does.
+    xwayland::XWaylandNames xwayland_;
     bool broken_ = false;
     int ipcTimeoutMs_ = 2000;
     int settleTimeoutMs_ = 1000;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace winsys::win32 {
@@ -82,6 +83,17 @@ bool passed(HWND hwnd, const std::vector<HWND>& before) {
     for (HWND w : inFront(hwnd))
         if (std::find(before.begin(), before.end(), w) != before.end()) return false;
     return true;
+}
+
+// The desktop's own windows: the desktop (Progman, and the WorkerW windows Explorer draws the
+// wallpaper in) and the taskbars (the main one and those on other monitors).
+bool desktopsOwn(HWND hwnd) {
+    wchar_t buffer[32];
+    const int n = ::GetClassNameW(hwnd, buffer, 32);
+    if (n <= 0) return false;
+    const std::wstring_view cls(buffer, static_cast<std::size_t>(n));
+    return cls == L"Progman" || cls == L"WorkerW" || cls == L"Shell_TrayWnd" ||
+           cls == L"Shell_SecondaryTrayWnd";
 }
 
 } // namespace
@@ -182,9 +194,11 @@ bool Win32Backend::frame(Handle window, Rect& out) {
 }
 
 bool Win32Backend::moveResize(Handle window, int x, int y, int width, int height, bool repaint) {
+    clearRefusal();
     const HWND hwnd = toHwnd(window);
     Rect now;
     if (!windowRect(hwnd, now)) return false;
+    if (desktopsOwn(hwnd)) return refused(Refusal::DesktopWindow);
     const Rect target = windowRectFor(x, y, width, height, now, dwm_ ? dwm_(window) : std::nullopt);
     const int w = widthOf(target), h = heightOf(target);
     if (ownThread(hwnd)) return ::MoveWindow(hwnd, target.Left, target.Top, w, h, repaint) != FALSE;
@@ -205,8 +219,10 @@ bool Win32Backend::moveResize(Handle window, int x, int y, int width, int height
 }
 
 bool Win32Backend::raise(Handle window) {
+    clearRefusal();
     const HWND hwnd = toHwnd(window);
     if (!::IsWindow(hwnd)) return false;
+    if (desktopsOwn(hwnd)) return refused(Refusal::DesktopWindow);
     if (ownThread(hwnd)) return ::BringWindowToTop(hwnd) != FALSE;
     // BringWindowToTop is SetWindowPos to the top, which waits for the window's thread.
     const std::vector<HWND> before = inFront(hwnd);

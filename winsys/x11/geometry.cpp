@@ -160,15 +160,19 @@ bool X11Backend::frame(Handle window, Rect& out) {
 }
 
 bool X11Backend::moveResize(Handle window, int x, int y, int width, int height, bool /*repaint*/) {
+    clearRefusal();
     if (broken() || window == 0) return false;
     drainEvents();
     auto checkCookie = askProperty(c_, root_, atoms_.supportingWmCheck);
     auto stateCookie = askProperty(c_, window, atoms_.wmState);
-    // One batch: the geometry's replies come after these two, so taking them costs nothing.
+    auto typeCookie = askProperty(c_, window, atoms_.netWmWindowType);
+    // One batch: the geometry's replies come after these, so taking them costs nothing.
     const Geometry g = readGeometry(c_, root_, window, extentAtoms(), roundTrips_);
     const auto check = takeProperty(c_, checkCookie).longs();
     const auto state = takeProperty(c_, stateCookie).longs();
+    const bool desktops = desktopType(takeProperty(c_, typeCookie));
     if (!g.ok) return false;
+    if (desktops) return refused(Refusal::DesktopWindow);
     const Placement p = place(g, x, y, width, height);
 
     // Listen before asking, so no notification of the change can slip by.

@@ -13,15 +13,19 @@ constexpr std::uint32_t kSourcePager = 2;
 } // namespace
 
 bool X11Backend::raise(Handle window) {
+    clearRefusal();
     if (broken() || window == 0) return false;
     drainEvents();
     auto checkCookie = askProperty(c_, root_, atoms_.supportingWmCheck);
     auto stateCookie = askProperty(c_, window, atoms_.wmState);
+    auto typeCookie = askProperty(c_, window, atoms_.netWmWindowType);
     auto attrCookie = xcb_get_window_attributes(c_, window);
     ++roundTrips_;
     const auto check = takeProperty(c_, checkCookie).longs();
     const auto state = takeProperty(c_, stateCookie).longs();
+    const bool desktops = desktopType(takeProperty(c_, typeCookie));
     if (!take(c_, xcb_get_window_attributes_reply, attrCookie)) return false;
+    if (desktops) return refused(Refusal::DesktopWindow);
     const bool byWm = managed(check, state);
 
     if (byWm) {
@@ -69,9 +73,8 @@ bool X11Backend::onTop(Handle window) {
     bool top = true;
     for (auto& [stateCookie, typeCookie] : cookies) {
         const Property state = takeProperty(c_, stateCookie);
-        const Property type = takeProperty(c_, typeCookie);
-        const bool layered = state.holds(atoms_.netWmStateAbove) || type.holds(atoms_.typeDock) ||
-                             type.holds(atoms_.typeDesktop);
+        const bool layered =
+            state.holds(atoms_.netWmStateAbove) || desktopType(takeProperty(c_, typeCookie));
         if (!layered) top = false;
     }
     return top;

@@ -210,8 +210,7 @@ std::vector<X11Backend::Facts> X11Backend::takeFacts(const std::vector<Handle>& 
             f.wmState = state[0];
         }
         f.hidden = takeProperty(c_, k.netState).holds(atoms_.netWmStateHidden);
-        const Property type = takeProperty(c_, k.type);
-        f.shellWindow = type.holds(atoms_.typeDesktop) || type.holds(atoms_.typeDock);
+        f.shellWindow = desktopType(takeProperty(c_, k.type));
         if (!f.exists) f = Facts{};
     }
 
@@ -282,6 +281,18 @@ std::vector<X11Backend::Client> X11Backend::clients() {
         found.push_back(c);
     }
     return found;
+}
+
+bool X11Backend::desktopType(const Property& type) const {
+    return type.holds(atoms_.typeDesktop) || type.holds(atoms_.typeDock);
+}
+
+bool X11Backend::desktopsOwn(Handle window) {
+    if (broken() || window == 0) return false;
+    drainEvents();
+    auto cookie = askProperty(c_, window, atoms_.netWmWindowType);
+    ++roundTrips_;
+    return desktopType(takeProperty(c_, cookie));
 }
 
 X11Backend::Facts X11Backend::factsFor(Handle window) {

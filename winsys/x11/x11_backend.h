@@ -19,6 +19,7 @@ struct xcb_connection_t;
 namespace winsys::x11 {
 
 struct FactCookies;
+struct Property;
 
 class X11Backend final : public Backend {
 public:
@@ -54,6 +55,9 @@ public:
     // The window's own rectangle, border, decorations and shadows, as frame() reads them (from
     // the enumeration's batch while one runs); false for a gone window.
     bool geometry(Handle window, Geometry& out);
+    // Whether the window is the desktop's own (_NET_WM_WINDOW_TYPE dock or desktop), which
+    // moveResize and raise leave alone; asked afresh.
+    bool desktopsOwn(Handle window);
     // The root window of the default screen.
     Handle root() const { return root_; }
     // A text property of the root window (a window manager's socket path, say), read afresh;
@@ -146,6 +150,9 @@ private:
     void readFrames(const std::unordered_map<Handle, Facts>& snapshot);
     // The two extents properties' atoms.
     ExtentAtoms extentAtoms() const { return {atoms_.frameExtents, atoms_.shadowExtents}; }
+
+    // Whether a _NET_WM_WINDOW_TYPE says dock or desktop: the desktop's own window.
+    bool desktopType(const Property& type) const;
 
     // raise.cpp
     // Whether no ordinary window stands above window in the server's stacking order.

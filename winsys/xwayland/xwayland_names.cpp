@@ -39,6 +39,10 @@ std::vector<XWaylandNames::Names> XWaylandNames::read(const std::vector<std::uin
     return out;
 }
 
+bool XWaylandNames::desktopsOwn(std::uint32_t window) {
+    return window != 0 && connect() && x11_->desktopsOwn(window);
+}
+
 std::vector<XWaylandNames::Client> XWaylandNames::clients() {
     if (!connect()) return {};
     return x11_->clients();

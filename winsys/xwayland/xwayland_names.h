@@ -45,6 +45,9 @@ public:
     // a KWin whose scripts tell no X11 window ids (KWin 6), which leaves the frame, the process
     // and the stacking order to match them by.
     std::vector<Client> clients();
+    // Whether the X11 window is the desktop's own (_NET_WM_WINDOW_TYPE dock or desktop), for a
+    // compositor whose own answer does not say; false where no X server answers.
+    bool desktopsOwn(std::uint32_t window);
     // Gives each XWayland window of a snapshot the title and class its program set, which the
     // compositor may have changed (KWin lower-cases classes and blanks control characters;
     // mutter reads a class as Latin-1 and drops a title that is not UTF-8). One batch. Then

@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+// wayfire_probe.h: the tests' own view of Wayfire: requests over a socket connection of their
+// own, to find, place, raise and read windows without the backend under test.
+#pragma once
+
+#include "tests/support/wait.h"
+#include "winsys/wayfire/wayfire_ipc.h"
+#include "winsys/winsys.h"
+
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace wayfiretest {
+
+using winsys::wayfire::Json;
+
+class Probe {
+public:
+    Probe() {
+        const char* path = std::getenv("WAYFIRE_SOCKET");
+        std::string error;
+        if (!path || !ipc_.connect(path, &error))
+            throw std::runtime_error("no Wayfire session: " + error);
+    }
+
+    // A mapped toplevel view as list-views shows it.
+    struct Facts {
+        std::string id, title;
+        bool minimized = false;
+        winsys::Rect frame;  // geometry: the outer frame
+        winsys::Rect client; // base-geometry
+        bool top = false;    // focused last of all views
+    };
+
+    std::optional<Facts> byTitle(const std::string& title) {
+        for (Facts& f : all())
+            if (f.title == title) return f;
+        return std::nullopt;
+    }
+    std::optional<Facts> byId(const std::string& id) {
+        for (Facts& f : all())
+            if (f.id == id) return f;
+        return std::nullopt;
+    }
+    std::vector<Facts> all() {
+        const auto views = call("window-rules/list-views", Json::object());
+        std::vector<Facts> out;
+        std::int64_t latest = -1;
+        std::string latestId;
+        for (const Json& v : views) {
+            if (v.value("role", "") != "toplevel" || !v.value("mapped", false)) continue;
+            Facts f;
+            f.id = std::to_string(v.value("id", std::int64_t{0}));
+            f.title = v.value("title", "");
+            f.minimized = v.value("minimized", false);
+            f.frame = rect(v, "geometry");
+            f.client = rect(v, "base-geometry");
+            const std::int64_t focus = v.value("last-focus-timestamp", std::int64_t{0});
+            if (focus > latest) latest = focus, latestId = f.id;
+            out.push_back(f);
+        }
+        for (Facts& f : out)
+            f.top = f.id == latestId;
+        return out;
+    }
+
+    void setFrame(const std::string& id, const winsys::Rect& r) {
+        call("window-rules/configure-view", {{"id", std::stoll(id)},
+                                             {"geometry",
+                                              {{"x", r.Left},
+                                               {"y", r.Top},
+                                               {"width", winsys::widthOf(r)},
+                                               {"height", winsys::heightOf(r)}}}});
+    }
+    void raise(const std::string& id) { call("window-rules/focus-view", {{"id", std::stoll(id)}}); }
+
+    // Waits (bounded and patient, for a loaded machine) until done() holds.
+    template <typename Done> static bool waitFor(Done done, int seconds = 10) {
+        return testsupport::waitFor(done, seconds);
+    }
+
+private:
+    Json call(const std::string& method, const Json& data) {
+        auto answer = ipc_.call(method, data, 10000);
+        if (!answer) throw std::runtime_error("Wayfire did not answer " + method);
+        if (answer->is_object() && answer->contains("error"))
+            throw std::runtime_error(method + ": " + answer->value("error", ""));
+        return *answer;
+    }
+    static winsys::Rect rect(const Json& v, const char* key) {
+        const auto g = v.find(key);
+        if (g == v.end() || !g->is_object()) return {};
+        const int x = g->value("x", 0), y = g->value("y", 0);
+        return {x, y, x + g->value("width", 0), y + g->value("height", 0)};
+    }
+
+    winsys::wayfire::Ipc ipc_;
+};
+
+} // namespace wayfiretest
