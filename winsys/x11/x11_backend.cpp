@@ -373,11 +373,11 @@ std::string X11Backend::windowId(Handle window) {
 
 // Only a window the enumeration lists: an id may name any X window, a frame or the root too.
 Handle X11Backend::windowById(const std::string& id) {
-    const auto number = idNumber(id);
-    if (!number || *number == 0 || *number > UINT32_MAX) return 0;
+    const auto number = idFromText<Handle>(id);
+    if (!number) return 0;
     Listing listing;
     if (!list(listing, false)) return 0;
-    const auto window = static_cast<Handle>(*number);
+    const Handle window = *number;
     return std::find(listing.windows.begin(), listing.windows.end(), window) !=
                    listing.windows.end()
                ? window
