@@ -57,6 +57,12 @@ enum class Difference {
     NoDesktopsOwnWindows,
 };
 
+// Why a Wayland-native test window's long title comes back cut, on every compositor: libwayland
+// carries a request in at most 4 KiB, so Qt (which makes those windows) cuts a title to 1265
+// characters before it sends it.
+inline constexpr const char* kWaylandTitlesCut =
+    "libwayland carries a request in at most 4 KiB, and Qt cuts a longer title to fit";
+
 // The desktop's own windows a fixture can make: a dock (a panel, a taskbar) and the desktop.
 enum class DesktopPart { Dock, Desktop };
 
