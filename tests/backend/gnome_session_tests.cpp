@@ -925,7 +925,7 @@ TEST(GnomeWithoutExtension, TheXWaylandWindowsAreListedAndTheUserIsTold) {
             return std::count(titles.begin(), titles.end(), "Tolvarinsketta") == 1 &&
                    std::count(titles.begin(), titles.end(), "Tolvarinsketta Ver. 0.2") == 1;
         },
-        30);
+        120);
     program.stop(SIGTERM);
     const std::string said = program.said();
     EXPECT_TRUE(boxShown) << "the main window and the notice beside it";

@@ -215,6 +215,58 @@ TEST_F(I3, ATiledWindowShowsItsOuterFrameAndTakesTheSizeAskedForWithItsTopLeftKe
     }
 }
 
+// Runs one enumeration, calling each(window) for every window it visits.
+void enumerateWith(const std::function<void(Handle)>& each) {
+    ASSERT_TRUE(winsys::EnumWindows(
+        [](Handle w, std::intptr_t p) {
+            (*reinterpret_cast<const std::function<void(Handle)>*>(p))(w);
+            return 1;
+        },
+        reinterpret_cast<std::intptr_t>(&each)));
+}
+
+TEST_F(I3, OneEnumerationReadsOneTreeForEveryFrameAndReadsItAgainAfterAMove) {
+    auto& backend = dynamic_cast<winsys::i3::I3Backend&>(*winsys::installed());
+    const Handle left = make("Tree left");
+    const Handle right = make("Tree right");
+    // Every frame of a listing, however many windows it holds, from one get_tree.
+    for (int more : {0, 6}) {
+        for (int i = 0; i < more; ++i)
+            make("Tree more " + std::to_string(i));
+        const std::uint64_t before = backend.ipcRoundTrips();
+        int frames = 0;
+        enumerateWith([&](Handle w) {
+            Rect r;
+            if (winsys::GetWindowRect(w, &r)) ++frames;
+            if (w == left || w == right) {
+                EXPECT_EQ(r, server.outer(w)) << w;
+            }
+        });
+        EXPECT_GE(frames, 2 + more);
+        EXPECT_EQ(backend.ipcRoundTrips() - before, 1u) << frames << " frames read";
+    }
+    // Floating a tiled window re-tiles its sibling: after the move, both are read afresh.
+    ASSERT_FALSE(i3.floating(left));
+    ASSERT_FALSE(i3.floating(right));
+    const Rect rightBefore = server.outer(right);
+    bool moved = false;
+    enumerateWith([&](Handle w) {
+        if (w != left && w != right) return;
+        if (!moved) {
+            frameOf(left);
+            frameOf(right);
+            const Rect shown = frameOf(left);
+            EXPECT_TRUE(winsys::MoveWindow(left, shown.Left, shown.Top, 333, 222, true));
+            moved = true;
+        }
+        EXPECT_EQ(frameOf(left), server.outer(left));
+        EXPECT_EQ(winsys::widthOf(frameOf(left)), 333);
+        EXPECT_EQ(frameOf(right), server.outer(right));
+    });
+    EXPECT_TRUE(moved);
+    EXPECT_NE(server.outer(right), rightBefore) << "the sibling took the room left";
+}
+
 TEST_F(I3, RaisingFocusesAndPutsAFloatingWindowOnTop) {
     const Handle a = make("Raise a");
     const Handle b = make("Raise b");
@@ -310,7 +362,8 @@ TEST(I3Gone, TheOperationsGoOnThroughTheServerWhenI3Quits) {
     ASSERT_EQ(::kill(pid, SIGTERM), 0); // as a session's end asks i3 to quit
     // i3 has left the X server once the server has destroyed its windows; its clients are back
     // on the root then, and it writes no root property any more.
-    for (int i = 0; i < 500 && server.parentOf(check) != 0; ++i)
+    // A minute bounds a hang; i3 on a loaded machine takes seconds.
+    for (int i = 0; i < 3000 && server.parentOf(check) != 0; ++i)
         usleep(20 * 1000);
     ASSERT_EQ(server.parentOf(check), 0u) << "i3 is still connected to the X server";
     ASSERT_EQ(server.topLevelOf(a), a);

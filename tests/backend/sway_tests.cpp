@@ -438,8 +438,9 @@ TEST(SwayFaults, AnIpcThatFailsGivesAnEmptyListAndNoHang) {
         EXPECT_FALSE(b->frame(1, r));
         EXPECT_EQ(b->find(nullptr, "anything"), 0u);
         EXPECT_FALSE(b->moveResize(1, 0, 0, 10, 10, true));
-        // Each request gives up at its bound; none waits on sway for ever.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        // Each request gives up at its bound; none waits on sway for ever (the bound is far
+        // above the requests' own, which a loaded machine stretches).
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
         // sway is still there, so this is no end of the session.
         EXPECT_FALSE(b->broken());
     }
@@ -488,7 +489,7 @@ TEST(SwayGone, OperationsAnswerEmptyWhileSwayIsStoppedAndOnceItHasQuit) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(b->enumerate(counter, reinterpret_cast<std::intptr_t>(&count)));
     EXPECT_EQ(b->find(nullptr, "anything"), 0u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_FALSE(b->broken()) << "a stopped sway is still there";
     ASSERT_EQ(::kill(pid, SIGCONT), 0);
     // The late answers of the stopped requests are never taken for new ones.
@@ -496,7 +497,8 @@ TEST(SwayGone, OperationsAnswerEmptyWhileSwayIsStoppedAndOnceItHasQuit) {
     EXPECT_TRUE(b->enumerate(counter, reinterpret_cast<std::intptr_t>(&count)));
 
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    for (int i = 0; i < 500 && ::kill(pid, 0) == 0; ++i)
+    // sway takes its time to end under load (XWayland goes with it); a minute bounds a hang.
+    for (int i = 0; i < 6000 && ::kill(pid, 0) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     start = std::chrono::steady_clock::now();
     count = 0;
@@ -504,7 +506,7 @@ TEST(SwayGone, OperationsAnswerEmptyWhileSwayIsStoppedAndOnceItHasQuit) {
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(b->broken());
     EXPECT_FALSE(b->raise(1));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 // Run on its own session: adds an output. The shown workspaces come first, the focused

@@ -30,7 +30,7 @@ struct WindowWanted {
     // windows with a header bar do on a composited X11 desktop; all zero for none.
     struct Shadows {
         int left = 0, right = 0, top = 0, bottom = 0;
-    } shadows;
+    } shadows = {};
 };
 
 // Checks in which a backend may rightly behave otherwise. A fixture answers differs() with
@@ -97,6 +97,11 @@ public:
     // Makes the program that owns the window stop answering its window system until the
     // fixture is destroyed; false when the fixture cannot, and the suite skips the check.
     virtual bool hang(winsys::Handle) { return false; }
+    // Whether shown is a title the desktop may give a window of this title that does not
+    // answer: the title itself, unless the desktop marks such windows.
+    virtual bool hungTitle(const std::string& shown, const std::string& title) const {
+        return shown == title;
+    }
 
     // Why this backend must differ in a check, or nullopt when it need not.
     virtual std::optional<std::string> differs(Difference) const { return std::nullopt; }

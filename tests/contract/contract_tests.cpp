@@ -2,6 +2,7 @@
 // contract_tests.cpp: what the nine operations do on every window system, checked on real
 // windows that the linked backend fixture makes.
 #include "desktop_test.h"
+#include "tests/support/wait.h"
 #include "tests/support/winsys_probe.h"
 
 #include "winsys/winsys.h"
@@ -55,9 +56,16 @@ protected:
         return DesktopTest::make(title, frame, className);
     }
 
-    // The frame after a change, as the desktop itself has it where the fixture can tell.
+    // The frame after a change, as the desktop itself has it where the fixture can tell. A
+    // backend waits a bounded time for a client to take its size, which a loaded machine can
+    // outlast: the frame is waited for, bounded against a hang.
     static void expectFrame(Handle w, const Rect& expected, const std::string& what) {
         Rect got{-1, -1, -1, -1};
+        testsupport::waitFor([&] {
+            const auto byHand = desktop().frameByHand(w);
+            return winsys::GetWindowRect(w, &got) && got == expected &&
+                   (!byHand || *byHand == expected);
+        });
         ASSERT_TRUE(winsys::GetWindowRect(w, &got)) << what;
         EXPECT_EQ(got, expected) << what << ": GetWindowRect " << show(got) << ", expected "
                                  << show(expected);
@@ -466,9 +474,16 @@ TEST_F(Contract, AHungWindowLeavesTheOperationsAnswering) {
     // Each call must come back; that they do is the check (a freeze ends the test program).
     winsys::MoveWindow(hung, 120, 110, 320, 220, true);
     winsys::BringWindowToTop(hung);
-    EXPECT_EQ(text(hung), "Does not answer");
+    // The desktop may mark the title meanwhile, once: then it is read once more.
+    std::string shown = text(hung);
+    Handle found = winsys::FindWindowA(nullptr, shown.c_str());
+    if (found != hung) {
+        shown = text(hung);
+        found = winsys::FindWindowA(nullptr, shown.c_str());
+    }
+    EXPECT_TRUE(desktop().hungTitle(shown, "Does not answer")) << escaped(shown);
     EXPECT_TRUE(listed(hung));
-    EXPECT_EQ(winsys::FindWindowA(nullptr, "Does not answer"), hung);
+    EXPECT_EQ(found, hung);
     EXPECT_TRUE(winsys::MoveWindow(fine, 520, 310, 280, 190, true));
     expectFrame(fine, frameAt(520, 310, 280, 190), "a window that answers, after the hung one");
     EXPECT_TRUE(winsys::BringWindowToTop(fine));

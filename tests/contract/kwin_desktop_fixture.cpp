@@ -44,6 +44,15 @@ public:
         }
     }
 
+    // KWin appends "(Not Responding)", in the session's language, to the caption of a window
+    // that left a ping unanswered; it pings when it gives a window the focus, and marks it
+    // once its own timer runs out, however long the suite has taken meanwhile.
+    bool hungTitle(const std::string& shown, const std::string& title) const override {
+        return shown == title ||
+               (shown.size() > title.size() + 3 &&
+                shown.compare(0, title.size() + 2, title + " (") == 0 && shown.back() == ')');
+    }
+
 private:
     std::optional<kwintest::Probe::Facts> byTitle(const std::string& title) override {
         return probe_.byCaption(title);

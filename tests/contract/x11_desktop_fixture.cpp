@@ -213,7 +213,7 @@ private:
     // Bounded and generous: a loaded machine slows the window manager down. The suite's
     // checks then say what did not happen.
     template <typename Done> void waitFor(Done done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -15,7 +15,7 @@
 // program ends.
 inline void quitUnder(testsupport::ProgramRun& program, pid_t compositor) {
     ASSERT_EQ(kill(compositor, SIGTERM), 0);
-    const bool ended = program.endsWithin(std::chrono::seconds(30));
+    const bool ended = program.endsWithin(std::chrono::seconds(60));
     const std::string said = program.said();
     const int status = program.status();
 

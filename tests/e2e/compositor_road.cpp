@@ -49,6 +49,13 @@ Rect CompositorRoad::frameOf(const QString& title) {
     return frameById(ids.at(title)).value_or(Rect{});
 }
 
+// The frame once it reads want, or as it is when the bounded wait ends: a backend waits a
+// bounded time for a client to take its size, which a loaded machine can outlast.
+Rect CompositorRoad::frameOnceItIs(const QString& title, const Rect& want) {
+    waitFor([&] { return frameOf(title) == want; });
+    return frameOf(title);
+}
+
 void CompositorRoad::initTestCase() {
     BackendChoice choice = chooseBackend();
     QCOMPARE(QString::fromStdString(choice.name), backendName());
@@ -104,10 +111,11 @@ void CompositorRoad::road() {
     form->Hoehe.setText("389");
     form->Vorbringen.setChecked(false);
     form->anpassenClick();
-    QCOMPARE(frameOf(title), (Rect{before.Left, before.Top, before.Left + 517, before.Top + 389}));
+    const Rect sized{before.Left, before.Top, before.Left + 517, before.Top + 389};
+    QCOMPARE(frameOnceItIs(title, sized), sized);
 
     form->annullierenClick();
-    QCOMPARE(frameOf(title), before);
+    QCOMPARE(frameOnceItIs(title, before), before);
 
     raise(ids.at("bystander"));
     QVERIFY2(waitFor([&] { return onTop("bystander"); }), stacking().c_str());
@@ -115,10 +123,11 @@ void CompositorRoad::road() {
     form->Breite.setText("640");
     form->Hoehe.setText("480");
     form->anpassenClick();
-    QCOMPARE(frameOf(title), (Rect{before.Left, before.Top, before.Left + 640, before.Top + 480}));
+    const Rect larger{before.Left, before.Top, before.Left + 640, before.Top + 480};
+    QCOMPARE(frameOnceItIs(title, larger), larger);
     QVERIFY(onTop(title));
     form->annullierenClick();
-    QCOMPARE(frameOf(title), before);
+    QCOMPARE(frameOnceItIs(title, before), before);
 }
 
 void CompositorRoad::resizingWithNothingSelectedSaysSo() {
@@ -175,9 +184,9 @@ void CompositorRoad::whileTheInterfaceIsAwayARefreshSaysSoAndOnceBackAllWorks() 
         form->Hoehe.setText("371");
         form->Vorbringen.setChecked(false);
         form->anpassenClick();
-        QCOMPARE(frameOf(title),
-                 (Rect{before.Left, before.Top, before.Left + 500 + 30 * round, before.Top + 371}));
+        const Rect sized{before.Left, before.Top, before.Left + 500 + 30 * round, before.Top + 371};
+        QCOMPARE(frameOnceItIs(title, sized), sized);
         form->annullierenClick();
-        QCOMPARE(frameOf(title), before);
+        QCOMPARE(frameOnceItIs(title, before), before);
     }
 }

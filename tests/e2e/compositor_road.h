@@ -55,6 +55,7 @@ protected:
     virtual QString awayWords() const { return {}; }
 
     winsys::Rect frameOf(const QString& title);
+    winsys::Rect frameOnceItIs(const QString& title, const winsys::Rect& want);
 
     std::map<QString, std::string> ids; // title -> the compositor's id
 

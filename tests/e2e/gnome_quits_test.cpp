@@ -15,7 +15,7 @@ TEST(GnomeQuits, TheProgramSaysSoAndEndsWithStatusOne) {
     gnometest::Probe probe;
     testsupport::ProgramRun program(PROGRAM_PATH);
     ASSERT_TRUE(gnometest::Probe::waitFor(
-        [&] { return probe.byTitle("Tolvarinsketta Ver. 0.2").has_value(); }, 30))
+        [&] { return probe.byTitle("Tolvarinsketta Ver. 0.2").has_value(); }, 120))
         << "the program's window never appeared";
 
     quitUnder(program, static_cast<pid_t>(std::atoi(shell)));

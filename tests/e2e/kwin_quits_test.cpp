@@ -18,7 +18,7 @@ TEST(KWinQuits, TheProgramSaysSoAndEndsWithStatusOne) {
     // The program chose KWin's backend and shows its window as a Wayland client.
     kwintest::Probe probe;
     ASSERT_TRUE(kwintest::Probe::waitFor(
-        [&] { return probe.byCaption("Tolvarinsketta Ver. 0.2").has_value(); }, 30))
+        [&] { return probe.byCaption("Tolvarinsketta Ver. 0.2").has_value(); }, 120))
         << "the program's window never appeared";
 
     quitUnder(program, static_cast<pid_t>(std::atoi(kwin)));

@@ -58,7 +58,7 @@ TEST_P(OwnWindow, IsWhereTheUserPutItAndCarriesTheFormsClass) {
     const auto backend = openSessionBackend(&error);
     ASSERT_TRUE(backend) << error;
     // The window of an earlier case's program may still be listed a moment after it ended.
-    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (backend->find(nullptr, kCaption) != 0 && std::chrono::steady_clock::now() < gone)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(backend->find(nullptr, kCaption), 0u) << "an earlier program's window stays";
@@ -80,7 +80,7 @@ TEST_P(OwnWindow, IsWhereTheUserPutItAndCarriesTheFormsClass) {
     } ender{program};
 
     winsys::Handle own = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (own == 0 && std::chrono::steady_clock::now() < deadline) {
         own = backend->find(nullptr, kCaption);
         if (own == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));

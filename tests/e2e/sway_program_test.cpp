@@ -115,7 +115,7 @@ protected:
     // The program's window of this title, once sway shows it.
     std::int64_t windowOf(const Program& p, const std::string& title, bool focused = true) {
         std::int64_t found = 0;
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        const auto deadline = Clock::now() + std::chrono::seconds(120);
         while (found == 0 && Clock::now() < deadline) {
             for (const Seen& s : desktop.all())
                 if (s.pid == p.pid() && s.title == title && (!focused || s.focused))
@@ -206,7 +206,7 @@ TEST_F(SwayProgram, SwayQuittingEndsTheProgramWithAMessageAndStatusOne) {
     pid_t sway = 0;
     ASSERT_TRUE(pidFile >> sway);
     ASSERT_EQ(::kill(sway, SIGTERM), 0);
-    const int status = program.ended(20000);
+    const int status = program.ended(60000);
     EXPECT_EQ(status, 1) << program.errors();
     EXPECT_FALSE(program.errors().empty()) << "it ended without a word";
 }

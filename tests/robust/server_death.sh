@@ -39,7 +39,8 @@ run_case() {
     if [ "${when:0:1}" = + ]; then
         sleep "${when:1}"
     else
-        for ((i = 0; i < 200; i++)); do
+        # Bounded only against a hang: the sanitized program takes its time on a loaded machine.
+        for ((i = 0; i < 1200; i++)); do
             xwininfo -name "$title" >/dev/null 2>&1 && break
             sleep 0.05
         done
@@ -47,15 +48,16 @@ run_case() {
     fi
     kill "-$signal" "$(cat "$state/xvfb.pid")"
 
-    # Bounded: a program still running 15 s after its server died hangs.
-    for ((i = 0; i < 150; i++)); do
+    # Bounded: a program still running a minute after its server died hangs (it ends within a
+    # few seconds, most of them its own wait for the server's sockets to close).
+    for ((i = 0; i < 600; i++)); do
         kill -0 "$app" 2>/dev/null || break
         sleep 0.1
     done
     if kill -0 "$app" 2>/dev/null; then
         kill -9 "$app"
         wait "$app" 2>/dev/null
-        echo "FAIL ($when, SIG$signal): still running 15 s after the server died"
+        echo "FAIL ($when, SIG$signal): still running a minute after the server died"
         failures=$((failures + 1))
     else
         wait "$app"

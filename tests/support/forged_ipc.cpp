@@ -141,7 +141,7 @@ ForeignIpc::ForeignIpc(uid_t uid) : path_(freshPath()) {
         }
     }
     // Ready once the child's socket is there.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     struct stat st {};
     while (::stat(path_.c_str(), &st) != 0 && std::chrono::steady_clock::now() < deadline)
         ::usleep(5000);

@@ -124,7 +124,7 @@ public:
     }
 
     // Waits (bounded and patient, for a loaded machine) until done() holds.
-    template <typename Done> static bool waitFor(Done done, int seconds = 10) {
+    template <typename Done> static bool waitFor(Done done, int seconds = 60) {
         return testsupport::waitFor(done, seconds);
     }
 

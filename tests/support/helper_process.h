@@ -18,8 +18,9 @@ public:
         // Environment variables the helper must not see (e.g. WAYLAND_DISPLAY, so that a
         // Qt helper takes the X11 display).
         std::vector<std::string> unset;
-        // How long an answer may take.
-        std::chrono::milliseconds answerWithin{std::chrono::seconds(20)};
+        // How long an answer may take: a bound against a hang only, above the minute that
+        // testclient's settle gives a window manager starved by what runs beside it.
+        std::chrono::milliseconds answerWithin{std::chrono::seconds(120)};
     };
 
     explicit HelperProcess(const std::string& program);

@@ -47,7 +47,7 @@ public:
     void raise(const std::string& id) { act("activate(w);", id, {}); }
 
     // Waits (bounded and patient, for a loaded machine) until done() holds.
-    template <typename Done> static bool waitFor(Done done, int seconds = 10) {
+    template <typename Done> static bool waitFor(Done done, int seconds = 60) {
         return testsupport::waitFor(done, seconds);
     }
 

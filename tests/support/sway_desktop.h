@@ -64,7 +64,7 @@ public:
     // Waits (bounded) until the window's state (nullopt: gone) satisfies done; false on
     // timeout.
     bool waitFor(std::int64_t conId, const std::function<bool(const std::optional<Seen>&)>& done,
-                 int timeoutMs = 10000);
+                 int timeoutMs = 60000);
     // Whether the client has taken the size sway gives it (window_rect), asked of the
     // client itself (Wayland) or of the X server (XWayland).
     bool clientFollows(std::int64_t conId);

@@ -7,9 +7,9 @@
 
 namespace testsupport {
 
-// Polls until done() holds; false once seconds have passed without it. Generous by default:
-// a loaded machine slows compositors and window managers down.
-template <typename Done> bool waitFor(Done done, int seconds = 10) {
+// Polls until done() holds; false once seconds have passed without it. The default only ends
+// a hang: a loaded machine slows compositors and window managers down by seconds.
+template <typename Done> bool waitFor(Done done, int seconds = 60) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;

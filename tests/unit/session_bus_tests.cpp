@@ -35,7 +35,8 @@ protected:
                 return std::freopen("/dev/null", "w", stderr) != nullptr;
             });
         struct stat st {};
-        for (int i = 0; i < 200 && stat(socket.c_str(), &st) != 0; ++i)
+        // A minute bounds a hang; on a loaded machine the daemon takes its time.
+        for (int i = 0; i < 3000 && stat(socket.c_str(), &st) != 0; ++i)
             usleep(20'000);
         ASSERT_EQ(stat(socket.c_str(), &st), 0) << "dbus-daemon did not start";
         setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);

@@ -89,15 +89,31 @@ std::unique_ptr<I3Backend> I3Backend::open(std::string* error) {
     return b;
 }
 
-bool I3Backend::conOf(Handle window, Con& out) {
-    if (window == 0) return false;
+bool I3Backend::readTree(std::vector<Con>& out) {
     std::string reply;
-    std::vector<Con> cons;
     // A late or garbled reply closes the connection, and the next call connects again: an
     // i3 that restarted in place answers on the same socket.
-    if (!ipc_.call(i3ipc::Message::GetTree, "", reply, ipcTimeoutMs_) || !parseTree(reply, cons))
+    return ipc_.call(i3ipc::Message::GetTree, "", reply, ipcTimeoutMs_) && parseTree(reply, out);
+}
+
+bool I3Backend::conOf(Handle window, Con& out) {
+    if (window == 0) return false;
+    std::vector<Con> fresh;
+    const std::vector<Con>* cons = &fresh;
+    if (const Tree* held = tree_.current()) {
+        // One get_tree for the whole enumeration, however many frames it reads; an i3 that
+        // did not answer is not asked again until a command has gone through.
+        if (!held->read || held->after != commands_) {
+            held->answered = readTree(held->cons);
+            held->read = true;
+            held->after = commands_;
+        }
+        if (!held->answered) return false;
+        cons = &held->cons;
+    } else if (!readTree(fresh)) {
         return false;
-    for (const Con& c : cons)
+    }
+    for (const Con& c : *cons)
         if (c.window == window) {
             out = c;
             return true;
@@ -106,10 +122,14 @@ bool I3Backend::conOf(Handle window, Con& out) {
 }
 
 bool I3Backend::command(const std::string& text) {
+    // Whatever i3 ran or half ran, a tree read before no longer shows it.
+    ++commands_;
     return ipc_.command(text, ipcTimeoutMs_);
 }
 
 bool I3Backend::enumerate(EnumCallback visit, std::intptr_t param) {
+    const Tree tree;
+    const auto hold = tree_.hold(tree);
     return x11_->enumerate(visit, param);
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "winsys/i3ipc/i3ipc.h"
+#include "winsys/snapshot.h"
 #include "winsys/winsys.h"
 #include "winsys/x11/x11_backend.h"
 
@@ -63,10 +64,21 @@ public:
     void setIpcTimeout(int milliseconds) { ipcTimeoutMs_ = milliseconds; }
 
 private:
+    // i3's tree as one enumeration reads it: taken when its first con is asked for, and taken
+    // again after a command, which may move any con (a window floated re-tiles its siblings).
+    struct Tree {
+        mutable bool read = false;       // asked for since the enumeration began
+        mutable std::uint64_t after = 0; // the commands sent when it was read
+        mutable bool answered = false;   // i3 answered that get_tree
+        mutable std::vector<Con> cons;
+    };
+
     I3Backend(std::unique_ptr<x11::X11Backend> x11) : x11_(std::move(x11)) {}
-    // The con holding window, from a fresh get_tree; false when i3 does not answer or does
-    // not manage the window.
+    // The con holding window: while an enumeration runs from its tree, else from a fresh
+    // get_tree; false when i3 does not answer or does not manage the window.
     bool conOf(Handle window, Con& out);
+    // The cons of a fresh get_tree; false when i3 does not answer.
+    bool readTree(std::vector<Con>& out);
     // The shadows the window draws inside its con, where i3 draws nothing around it; none
     // where it does (what the user sees is then i3's border or title bar).
     x11::Extents shadowsOf(Handle window, const Con& c);
@@ -76,6 +88,8 @@ private:
     std::unique_ptr<x11::X11Backend> x11_;
     i3ipc::Ipc ipc_;
     int ipcTimeoutMs_ = 2000;
+    Snapshot<Tree> tree_;
+    std::uint64_t commands_ = 0; // sent since the backend was opened
 };
 
 } // namespace winsys::i3
