@@ -56,7 +56,7 @@ template <class Backend> int compositorRefresh(const char* program, int argc, ch
             if (x11 && made % 2 == 1)
                 x11->ok("create name=" + title + " class=bench w=200 h=120");
             else
-                windows.ok("create title=" + title + " appid=bench w=200 h=120");
+                windows.ok("create name=" + title + " class=bench w=200 h=120");
         }
         if (x11) x11->ok("settle");
         // Until the compositor manages every one of them.

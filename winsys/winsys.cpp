@@ -55,22 +55,20 @@ Backend* installed() {
     return slot().get();
 }
 
-namespace {
-std::int32_t saturate(std::int64_t v) {
+std::int32_t saturated(std::int64_t v) {
     if (v > INT32_MAX) return INT32_MAX;
     if (v < INT32_MIN) return INT32_MIN;
     return static_cast<std::int32_t>(v);
 }
-} // namespace
 
 std::int32_t widthOf(const Rect& r) {
-    return saturate(std::int64_t{r.Right} - r.Left);
+    return saturated(std::int64_t{r.Right} - r.Left);
 }
 std::int32_t heightOf(const Rect& r) {
-    return saturate(std::int64_t{r.Bottom} - r.Top);
+    return saturated(std::int64_t{r.Bottom} - r.Top);
 }
 std::int32_t farEdge(std::int32_t x, std::int32_t extent) {
-    return saturate(std::int64_t{x} + extent);
+    return saturated(std::int64_t{x} + extent);
 }
 
 bool EnumWindows(EnumCallback callback, std::intptr_t param) {

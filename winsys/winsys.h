@@ -111,6 +111,13 @@ Refusal LastRefusal();
 std::string WindowId(Handle window);
 Handle WindowById(const std::string& id);
 
+// v saturated to the 32-bit range: the one narrowing of 64-bit frame arithmetic.
+std::int32_t saturated(std::int64_t v);
+// v kept within [lo, hi]; hi wins where the bounds cross (a frame wider than the room it has).
+inline std::int64_t clamped(std::int64_t v, std::int64_t lo, std::int64_t hi) {
+    return v < lo ? (lo > hi ? hi : lo) : v > hi ? hi : v;
+}
+
 // Width and height of a frame, saturated to the 32-bit range instead of overflowing.
 std::int32_t widthOf(const Rect& r);
 std::int32_t heightOf(const Rect& r);

@@ -175,22 +175,17 @@ public:
                              std::make_unique<testsupport::HelperProcess>(WAYLAND_TESTWINDOW_PATH))
                          .get();
         Made m{"", helper, x11, ""};
-        if (x11) {
-            m.client = std::to_string(x11_.ok("create name=" + testsupport::escape(mark) +
-                                              " class=Session w=300 h=200 " + x11Options)
-                                          .at(0));
-        } else {
-            m.client = std::to_string(helper
-                                          ->ok("create title=" + testsupport::escape(mark) +
-                                               " appid=org.example.Session w=300 h=200")
-                                          .at(0));
-        }
+        // Both test-window programs take the same create; the Wayland one ignores X11's keys.
+        m.client = std::to_string(helper
+                                      ->ok("create name=" + testsupport::escape(mark) +
+                                           (x11 ? " class=Session w=300 h=200 " + x11Options
+                                                : " class=org.example.Session w=300 h=200"))
+                                      .at(0));
         std::optional<gnometest::Probe::Facts> f;
         if (!gnometest::Probe::waitFor([&] { return (f = probe.byTitle(mark)).has_value(); }))
             throw std::runtime_error("the shell never managed " + mark);
         m.id = f->id;
-        helper->ok((x11 ? "set " + m.client + " name=" : "title " + m.client + " ") +
-                   testsupport::escape(title));
+        helper->ok("retitle " + m.client + " " + testsupport::escape(title));
         // Asked again until it holds: mutter places a new window once it is first shown.
         int tries = 0, held = 0;
         if (!gnometest::Probe::waitFor([&] {
@@ -700,16 +695,7 @@ public:
         }
         argv.insert(argv.end(), {"xdg-dbus-proxy", bus, socket_, "--filter"});
         argv.insert(argv.end(), rules.begin(), rules.end());
-        pid_ = fork();
-        if (pid_ == 0) {
-            std::vector<char*> args;
-            for (auto& a : argv)
-                args.push_back(a.data());
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-        if (pid_ < 0) throw std::runtime_error("cannot start xdg-dbus-proxy");
+        pid_ = testsupport::startProgram(argv.front(), {argv.begin() + 1, argv.end()});
         if (sandbox == Sandbox::snap && !(cgroup_ = std::make_unique<SnapCgroup>())->enter(pid_)) {
             cleanUp();
             throw std::runtime_error("cannot move the proxy into a snap's cgroup");
@@ -891,25 +877,13 @@ TEST(GnomeSandbox, ACallerInASandboxIsRefusedEveryCall) {
     // The utility's own command line, run as a snap's process, is refused as well.
     if (geteuid() == 0) {
         SnapCgroup cgroup;
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        const pid_t cli = fork();
-        if (cli == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            if (!cgroup.enter(getpid())) _exit(99);
-            execl(CLI_PATH, CLI_PATH, "list", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        std::string printed;
-        char chunk[4096];
-        for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;)
-            printed.append(chunk, static_cast<std::size_t>(n));
-        close(out[0]);
-        int status = 0;
-        waitpid(cli, &status, 0);
+        testsupport::ProgramRun cli(CLI_PATH, {.arguments = {"list"},
+                                               .out = testsupport::ProgramRun::Output::kept,
+                                               .err = testsupport::ProgramRun::Output::inherited,
+                                               .inChild = [&] { return cgroup.enter(getpid()); }});
+        EXPECT_TRUE(cli.endsWithin(std::chrono::seconds(60))) << "the command line hangs";
+        const std::string printed = cli.printed();
+        const int status = cli.status();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
         EXPECT_EQ(printed.find("seen from a sandbox"), std::string::npos) << printed;
     }

@@ -150,16 +150,14 @@ std::uint32_t rootValue(const char* name) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     std::uint32_t value = 0;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    auto* a = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    if (a && a->atom != XCB_ATOM_NONE) {
+    const xcb_atom_t a = testsupport::internAtom(c, name, true);
+    if (a != XCB_ATOM_NONE) {
         auto* p = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, root, a->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
+            c, xcb_get_property(c, 0, root, a, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
         if (p && xcb_get_property_value_length(p) == 4)
             value = *static_cast<const std::uint32_t*>(xcb_get_property_value(p));
         std::free(p);
     }
-    std::free(a);
     xcb_disconnect(c);
     return value;
 }
@@ -386,11 +384,9 @@ TEST(I3Gone, TheOperationsGoOnThroughTheServerWhenI3Quits) {
     // i3 left its client list on the root, where the helper would wait for its windows to
     // leave it.
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const char name[] = "_NET_CLIENT_LIST";
-    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
-    if (atom)
-        xcb_delete_property(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, atom->atom);
-    std::free(atom);
+    const xcb_atom_t atom = testsupport::internAtom(c, "_NET_CLIENT_LIST", true);
+    if (atom != XCB_ATOM_NONE)
+        xcb_delete_property(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, atom);
     xcb_flush(c);
     xcb_disconnect(c);
 }
@@ -438,15 +434,13 @@ TEST(I3Forged, SwaysSocketAndSocketsThatDoNotAnswerAsI3AreRefused) {
 void nameRootSocket(const std::string& path) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const char name[] = "I3_SOCKET_PATH";
-    auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-    ASSERT_TRUE(a);
+    const xcb_atom_t a = testsupport::internAtom(c, "I3_SOCKET_PATH");
+    ASSERT_NE(a, xcb_atom_t{XCB_ATOM_NONE});
     if (path.empty())
-        xcb_delete_property(c, root, a->atom);
+        xcb_delete_property(c, root, a);
     else
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, a->atom, XCB_ATOM_STRING, 8,
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, a, XCB_ATOM_STRING, 8,
                             static_cast<std::uint32_t>(path.size()), path.data());
-    std::free(a);
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // a round trip
     xcb_disconnect(c);
 }

@@ -62,27 +62,18 @@ public:
     Made make(bool x11, const std::string& title, int w = 300, int h = 200) {
         const std::string mark = "session mark " + std::to_string(++made_);
         Made m{"", x11, ""};
-        if (x11) {
-            m.client = std::to_string(x11_.ok("create name=" + testsupport::escape(mark) +
-                                              " class=Hostile w=" + std::to_string(w) +
-                                              " h=" + std::to_string(h))
-                                          .at(0));
-            x11_.ok("settle");
-        } else {
-            m.client = std::to_string(wayland_
-                                          .ok("create title=" + testsupport::escape(mark) +
-                                              " appid=Hostile w=" + std::to_string(w) +
-                                              " h=" + std::to_string(h))
-                                          .at(0));
-        }
+        testsupport::HelperProcess& helper = x11 ? x11_ : wayland_;
+        m.client = std::to_string(helper
+                                      .ok("create name=" + testsupport::escape(mark) +
+                                          " class=Hostile w=" + std::to_string(w) +
+                                          " h=" + std::to_string(h))
+                                      .at(0));
+        if (x11) x11_.ok("settle");
         std::optional<kwintest::Probe::Facts> f;
         if (!kwintest::Probe::waitFor([&] { return (f = probe.byCaption(mark)).has_value(); }))
             throw std::runtime_error("KWin never managed " + mark);
         m.kwinId = f->id;
-        if (x11)
-            x11_.ok("set " + m.client + " name=" + testsupport::escape(title));
-        else
-            wayland_.ok("title " + m.client + " " + testsupport::escape(title));
+        helper.ok("retitle " + m.client + " " + testsupport::escape(title));
         kwintest::Probe::waitFor([&] {
             f = probe.byId(m.kwinId);
             return f && f->caption != mark;

@@ -28,18 +28,13 @@ using swaytest::SwayDesktop;
 using testsupport::classOf;
 using testsupport::enumerated;
 using testsupport::enumeratedAmong;
+using testsupport::show;
 using testsupport::text;
 using winsys::Handle;
 using winsys::Rect;
 using winsys::sway::SwayBackend;
 
 namespace {
-
-std::string show(const Rect& r) {
-    std::ostringstream s;
-    s << "(" << r.Left << "," << r.Top << ")-(" << r.Right << "," << r.Bottom << ")";
-    return s.str();
-}
 
 const char* kindName(Kind k) {
     return k == Kind::Wayland ? "Wayland" : "XWayland";

@@ -131,9 +131,9 @@ TEST_F(X11, IconicAndVisibleFollowTheDesktopState) {
         {"normal", "name=normal", nullptr, false, true},
         // Without a window manager nobody acts on an initial IconicState: the window maps.
         {"initially iconic", "name=iconic state=iconic", nullptr, withWm(), true},
-        {"iconified later", "name=later", "iconify", withWm(), true},
+        {"iconified later", "name=later", "minimise", withWm(), true},
         {"never mapped", "name=withdrawn state=withdrawn", nullptr, false, false},
-        {"withdrawn later", "name=gone", "unmap", false, false},
+        {"withdrawn later", "name=gone", "hide", false, false},
         {"dock", "name=dock type=dock", nullptr, false, false},
         {"desktop", "name=desk type=desktop x=0 y=0 w=300 h=200", nullptr, false, false},
     };
@@ -159,7 +159,7 @@ TEST_F(X11, HiddenStateCountsAsIconic) {
     if (!withWm()) {
         EXPECT_TRUE(winsys::IsIconic(w));
     } else {
-        client.ok("iconify " + std::to_string(w));
+        client.ok("minimise " + std::to_string(w));
         client.settle();
         EXPECT_TRUE(winsys::IsIconic(w));
     }

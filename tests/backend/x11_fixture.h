@@ -31,6 +31,7 @@ namespace x11backend {
 using testsupport::classOf;
 using testsupport::enumerated;
 using testsupport::enumeratedAmong;
+using testsupport::show;
 using testsupport::text;
 using winsys::Handle;
 using winsys::Rect;
@@ -50,12 +51,6 @@ inline bool composited() {
 }
 inline bool withWm() {
     return wm() != "none";
-}
-
-inline std::string show(const Rect& r) {
-    std::ostringstream s;
-    s << "(" << r.Left << "," << r.Top << ")-(" << r.Right << "," << r.Bottom << ")";
-    return s.str();
 }
 
 class X11 : public ::testing::Test {
@@ -129,14 +124,7 @@ public:
     void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
 
 private:
-    xcb_atom_t atom(const char* name) {
-        auto* r = xcb_intern_atom_reply(
-            c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-            nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(r);
-        return a;
-    }
+    xcb_atom_t atom(const char* name) { return testsupport::internAtom(c_, name); }
     xcb_connection_t* c_;
     xcb_window_t root_ = 0, self_ = 0;
     xcb_atom_t check_ = 0;

@@ -133,7 +133,7 @@ TEST_F(X11, BringWindowToTopPutsTheWindowAboveAllOthers) {
 TEST_F(X11, BringWindowToTopShowsAWindowMinimisedAfterItWasPicked) {
     const auto mine = client.ok("many 2 name=picked%20# w=200 h=150");
     client.settle();
-    client.ok("iconify " + std::to_string(mine[0]));
+    client.ok("minimise " + std::to_string(mine[0]));
     client.settle();
     // As a resize with the raise does it: the size first, then the raise.
     Rect r;

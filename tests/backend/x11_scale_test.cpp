@@ -150,12 +150,7 @@ TEST_F(Scale, AWindowManagersWholeListComesThrough) {
     client.settle();
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    auto atom = [&](const char* name) {
-        auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-        const xcb_atom_t a = r->atom;
-        std::free(r);
-        return a;
-    };
+    auto atom = [&](const char* name) { return testsupport::internAtom(c, name); };
     const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
     const xcb_atom_t stacking = atom("_NET_CLIENT_LIST_STACKING");
     const xcb_window_t self = xcb_generate_id(c);

@@ -39,29 +39,21 @@ public:
         const int w = winsys::widthOf(wanted.frame), h = winsys::heightOf(wanted.frame);
         std::string window;
         std::shared_ptr<testsupport::HelperProcess> client;
-        if (xwayland()) {
-            client = x11_;
-            window = std::to_string(
-                client
-                    ->ok("create name=" + testsupport::escape(mark) +
-                         " instance=contract class=" + testsupport::escape(wanted.className) +
-                         " w=" + std::to_string(w) + " h=" + std::to_string(h))
-                    .at(0));
-            madeX11(*client);
-        } else {
-            client = std::make_shared<testsupport::HelperProcess>(WAYLAND_TESTWINDOW_PATH);
-            window = std::to_string(client
-                                        ->ok("create title=" + testsupport::escape(mark) +
-                                             " appid=" + testsupport::escape(wanted.className) +
-                                             " w=" + std::to_string(w) + " h=" + std::to_string(h))
-                                        .at(0));
-        }
+        client = xwayland() ? x11_
+                            : std::make_shared<testsupport::HelperProcess>(WAYLAND_TESTWINDOW_PATH);
+        // Both test-window programs take the same create; the Wayland one ignores instance=.
+        window = std::to_string(
+            client
+                ->ok("create name=" + testsupport::escape(mark) +
+                     " instance=contract class=" + testsupport::escape(wanted.className) +
+                     " w=" + std::to_string(w) + " h=" + std::to_string(h))
+                .at(0));
+        if (xwayland()) madeX11(*client);
         std::optional<typename Probe::Facts> facts;
         if (!Probe::waitFor([&] { return (facts = byTitle(mark)).has_value(); }))
             throw std::runtime_error(compositor_ + " never managed the window " + mark);
         const std::string id = facts->id;
-        client->ok((xwayland() ? "set " + window + " name=" : "title " + window + " ") +
-                   testsupport::escape(wanted.title));
+        client->ok("retitle " + window + " " + testsupport::escape(wanted.title));
         place(id, mark, wanted.frame);
         const winsys::Handle handle = handleFor(id);
         windows_[handle] = {client, window, id};
@@ -90,7 +82,7 @@ public:
 
     void minimise(winsys::Handle h) override {
         const auto& w = windows_.at(h);
-        w.helper->ok((xwayland() ? "iconify " : "minimise ") + w.client);
+        w.helper->ok("minimise " + w.client);
         Probe::waitFor([&] {
             const auto f = probe_.byId(w.probeId);
             return f && f->minimized;
@@ -98,7 +90,7 @@ public:
     }
     void hide(winsys::Handle h) override {
         const auto& w = windows_.at(h);
-        w.helper->ok((xwayland() ? "unmap " : "hide ") + w.client);
+        w.helper->ok("hide " + w.client);
         waitGone(w.probeId);
     }
     void destroy(winsys::Handle h) override {

@@ -50,10 +50,18 @@ enum class Difference {
     // While an enumeration runs, a window destroyed meanwhile may still report what it
     // had when the enumeration started (backends that read one snapshot per refresh).
     SnapshotDuringEnumeration,
+    // The window system itself keeps only the start of a long title.
+    LongTitlesCut,
     // The fixture cannot make a window of the desktop's own by the desktop's own means, so
     // makeDesktopsOwn is not available.
     NoDesktopsOwnWindows,
 };
+
+// Why a Wayland-native test window's long title comes back cut, on every compositor: libwayland
+// carries a request in at most 4 KiB, so Qt (which makes those windows) cuts a title to 1265
+// characters before it sends it.
+inline constexpr const char* kWaylandTitlesCut =
+    "libwayland carries a request in at most 4 KiB, and Qt cuts a longer title to fit";
 
 // The desktop's own windows a fixture can make: a dock (a panel, a taskbar) and the desktop.
 enum class DesktopPart { Dock, Desktop };

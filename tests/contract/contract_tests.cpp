@@ -22,17 +22,12 @@ using contract::Difference;
 using contract::WindowWanted;
 using testsupport::classOf;
 using testsupport::enumerated;
+using testsupport::show;
 using testsupport::text;
 using winsys::Handle;
 using winsys::Rect;
 
 namespace {
-
-std::string show(const Rect& r) {
-    std::ostringstream s;
-    s << "(" << r.Left << "," << r.Top << ")-(" << r.Right << "," << r.Bottom << ")";
-    return s.str();
-}
 
 // Prints bytes so that a failing title is readable whatever it holds.
 std::string escaped(const std::string& bytes) {
@@ -177,6 +172,21 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"DirectionOverride", "\xE2\x80\xAEtxt.exe", 256, std::string::npos}),
     [](const auto& info) { return std::string(info.param.what); });
 
+TEST_F(Contract, ATenKilobyteTitleComesBackWhole) {
+    SKIP_WHERE_IT_DIFFERS(Difference::LongTitlesCut);
+    // あ from byte 4095 to 4098: a reader that stops at 4 KiB cuts it in half.
+    const std::string title =
+        repeated("a", 4095) + "\xE3\x81\x82" + repeated("b", 10 * 1024 - 4098);
+    const Handle w = make(title, frameAt(150, 120, 320, 200), "ContractLongTitle");
+    const std::string got = text(w, static_cast<int>(title.size()) + 1);
+    // The whole title, compared without printing 10 KiB of it.
+    const std::size_t same = static_cast<std::size_t>(
+        std::mismatch(got.begin(), got.end(), title.begin(), title.end()).first - got.begin());
+    EXPECT_TRUE(got == title) << got.size() << " bytes of " << title.size()
+                              << ", the same up to byte " << same;
+    EXPECT_EQ(winsys::FindWindowA("ContractLongTitle", title.c_str()), w);
+}
+
 TEST_F(Contract, TitlesThatAreNotUnicodeComeBackAsTheyAre) {
     SKIP_WHERE_IT_DIFFERS(Difference::NonUnicodeTitles);
     const std::string raw = "raw \xFF\xFE bytes \xC3";
@@ -208,6 +218,28 @@ TEST_F(Contract, FindWindowTakesTheUpperOfTwinsAndTheExactTitle) {
 
     EXPECT_TRUE(winsys::BringWindowToTop(lower));
     EXPECT_EQ(winsys::FindWindowA(nullptr, "Twin title"), lower) << "after the lower one rose";
+}
+
+// --- window ids ---------------------------------------------------------------------------
+
+TEST_F(Contract, AWindowIdFindsItsWindowAndNoOther) {
+    const Handle a = make("Id A", frameAt(100, 100, 300, 200));
+    const Handle b = make("Id B", frameAt(140, 130, 300, 200));
+    const std::string idA = winsys::WindowId(a);
+    const std::string idB = winsys::WindowId(b);
+    ASSERT_FALSE(idA.empty());
+    EXPECT_NE(idA, idB);
+    EXPECT_EQ(winsys::WindowById(idA), a);
+    EXPECT_EQ(winsys::WindowById(idB), b);
+
+    for (const std::string& malformed :
+         {std::string(), std::string("nonsense"), idA + "x", "x" + idA, std::string("-1"),
+          std::string("99999999999999999999999")})
+        EXPECT_EQ(winsys::WindowById(malformed), 0u) << "\"" << malformed << "\"";
+
+    destroy(a);
+    EXPECT_EQ(winsys::WindowById(idA), 0u) << "a vanished window's id";
+    EXPECT_EQ(winsys::WindowById(idB), b) << "the other window's still finds it";
 }
 
 // --- classes --------------------------------------------------------------------------------

@@ -41,6 +41,9 @@ public:
             if (xwayland()) return std::nullopt; // typed by _NET_WM_WINDOW_TYPE
             return "mutter gives a Wayland client no dock or desktop role (it has no layer-shell); "
                    "the shell's panels are actors of its own, no windows";
+        case Difference::LongTitlesCut:
+            if (xwayland()) return std::nullopt; // read from the X server
+            return contract::kWaylandTitlesCut;
         case Difference::SnapshotDuringEnumeration:
             return "one call answers every window's facts before the callbacks run";
         default:

@@ -56,7 +56,7 @@ public:
 
     void minimise(Handle) override {} // i3 cannot minimise; differs() says so
     void hide(Handle w) override {
-        client_.ok("unmap " + std::to_string(w));
+        client_.ok("hide " + std::to_string(w));
         client_.settle();
     }
     void destroy(Handle w) override {

@@ -34,6 +34,9 @@ public:
             if (xwayland()) return std::nullopt; // typed by _NET_WM_WINDOW_TYPE
             return "the test's Wayland windows are ordinary toplevels: a panel or a desktop is a "
                    "layer-shell or Plasma shell surface, which they do not make";
+        case Difference::LongTitlesCut:
+            if (xwayland()) return std::nullopt; // read from the X server
+            return contract::kWaylandTitlesCut;
         case Difference::SnapshotDuringEnumeration:
             return "one script answers every window's facts before the callbacks run";
         default:

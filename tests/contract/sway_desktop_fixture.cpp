@@ -96,6 +96,9 @@ public:
             if (kind_ == Kind::XWayland) return std::nullopt; // typed by _NET_WM_WINDOW_TYPE
             return "a Wayland panel or desktop is a layer-shell surface, which sway keeps out of "
                    "its tree: no backend call can name it";
+        case Difference::LongTitlesCut:
+            if (kind_ == Kind::Wayland) return contract::kWaylandTitlesCut;
+            return "wlroots reads the first 8 KiB of an X11 title, and sway reports that";
         case Difference::SnapshotDuringEnumeration:
             return "one get_tree answers every window's facts before the callbacks run";
         default:

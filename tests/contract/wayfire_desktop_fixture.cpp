@@ -32,6 +32,9 @@ public:
         case Difference::NonUnicodeTitles:
             return "Wayfire answers list-views with an empty message while any title is not "
                    "UTF-8, so no window at all can be listed then";
+        case Difference::LongTitlesCut:
+            if (xwayland()) return std::nullopt; // read from the X server
+            return contract::kWaylandTitlesCut;
         case Difference::SnapshotDuringEnumeration:
             return "one list-views answers every window's facts before the callbacks run";
         default:

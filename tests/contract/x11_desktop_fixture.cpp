@@ -101,11 +101,11 @@ public:
     }
 
     void minimise(Handle w) override {
-        client_.ok("iconify " + std::to_string(w));
+        client_.ok("minimise " + std::to_string(w));
         client_.settle();
     }
     void hide(Handle w) override {
-        client_.ok("unmap " + std::to_string(w));
+        client_.ok("hide " + std::to_string(w));
         client_.settle();
     }
     // Done once the window manager has taken it off its client list too, which it does a
@@ -166,14 +166,7 @@ public:
     }
 
 private:
-    xcb_atom_t atom(const char* name) {
-        auto* r = xcb_intern_atom_reply(
-            c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-            nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(r);
-        return a;
-    }
+    xcb_atom_t atom(const char* name) { return testsupport::internAtom(c_, name); }
     // Left, right, top, bottom, as _NET_FRAME_EXTENTS has them (zeros without).
     std::array<int, 4> extents(Handle w) {
         std::array<int, 4> out{};

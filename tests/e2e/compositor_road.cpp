@@ -36,7 +36,7 @@ void CompositorRoad::make(bool isX11, const QString& title) {
         x11.ok("settle");
     } else {
         client[title] =
-            wayland.ok("create title=" + t + " appid=org.example.Road w=300 h=200").at(0);
+            wayland.ok("create name=" + t + " class=org.example.Road w=300 h=200").at(0);
     }
     std::optional<std::string> id;
     QVERIFY(waitFor([&] { return (id = idOf(title)).has_value(); }));

@@ -2,6 +2,7 @@
 // own_window_test.cpp: the real program under KWin or sway, with and without the user's own
 // QT_QPA_PLATFORM: its window is a Wayland client or an XWayland one as the user chose, and the
 // backend gives it the form's class either way, so the list leaves it out.
+#include "tests/support/program_run.h"
 #include "winsys/kwin/kwin_backend.h"
 #include "winsys/sway/sway_backend.h"
 
@@ -62,16 +63,14 @@ TEST_P(OwnWindow, IsWhereTheUserPutItAndCarriesTheFormsClass) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(backend->find(nullptr, kCaption), 0u) << "an earlier program's window stays";
 
-    const pid_t program = fork();
-    if (program == 0) {
+    const pid_t program = testsupport::startProgram(PROGRAM_PATH, {}, [&] {
         ::unsetenv("TOLVARINSKETTA_BACKEND");
         if (c.qpaPlatform)
             ::setenv("QT_QPA_PLATFORM", c.qpaPlatform, 1);
         else
             ::unsetenv("QT_QPA_PLATFORM");
-        execl(PROGRAM_PATH, PROGRAM_PATH, static_cast<char*>(nullptr));
-        _exit(127);
-    }
+        return true;
+    });
     struct Ender {
         pid_t pid;
         ~Ender() {

@@ -6,7 +6,9 @@
 // headless sway has no pointer). What happens is read from sway's tree by the test desktop,
 // never through the backend. Focus moves along the form's tab order: Breite, Hoehe, anpassen,
 // annullieren, spezifiziert, Fensterliste, auffrischen, Vorbringen, Auffrisch.
+#include "tests/support/program_run.h"
 #include "tests/support/sway_desktop.h"
+#include "tests/support/winsys_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -26,17 +28,12 @@
 using swaytest::Kind;
 using swaytest::Seen;
 using swaytest::SwayDesktop;
+using testsupport::show;
 using winsys::Rect;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string show(const Rect& r) {
-    std::ostringstream s;
-    s << "(" << r.Left << "," << r.Top << ")-(" << r.Right << "," << r.Bottom << ")";
-    return s.str();
-}
 
 // The program under test, its standard error kept in a file.
 class Program {
@@ -45,14 +42,11 @@ public:
         char name[] = "/tmp/tolv-sway-program-XXXXXX";
         const int log = ::mkstemp(name);
         log_ = name;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(log, STDERR_FILENO);
+        pid_ = testsupport::startProgram(PROGRAM_PATH, {}, [log] {
             ::setenv("TOLVARINSKETTA_BACKEND", "sway", 1);
             ::unsetenv("QT_QPA_PLATFORM");
-            ::execl(PROGRAM_PATH, PROGRAM_PATH, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+            return ::dup2(log, STDERR_FILENO) == STDERR_FILENO;
+        });
         ::close(log);
     }
     ~Program() {
@@ -90,17 +84,9 @@ private:
 // One wtype call; the pause first lets sway hand the new virtual keyboard to the focused
 // window before its first key, or that key is lost.
 void keys(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {"wtype", "-s", "200"};
+    std::vector<std::string> all = {"-s", "200"};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execvp("wtype", argv.data());
-        ::_exit(127);
-    }
+    const pid_t pid = testsupport::startProgram("wtype", all);
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wtype failed";

@@ -2,6 +2,7 @@
 // churn_test.cpp: the main window on the real X11 backend, refreshing, selecting, resizing and
 // undoing through its controls while another client churns windows underneath it.
 #include "desktop_form.h"
+#include "tests/support/program_run.h"
 
 #include "ui/sizetext.h"
 
@@ -80,12 +81,7 @@ private slots:
         logPath_ = dir_.toStdString() + "/titles";
         const std::string windows = std::to_string(envNumber("ROBUST_CHURN_WINDOWS", 24));
         const std::string seed = std::to_string(envNumber("ROBUST_SEED", 20240611));
-        churn_ = fork();
-        if (churn_ == 0) {
-            execl(CHURNCLIENT_PATH, CHURNCLIENT_PATH, logPath_.c_str(), seed.c_str(),
-                  windows.c_str(), "2000", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        churn_ = testsupport::startProgram(CHURNCLIENT_PATH, {logPath_, seed, windows, "2000"});
         QVERIFY(churn_ > 0);
         QVERIFY(desktop_.open());
     }

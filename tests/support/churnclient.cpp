@@ -6,6 +6,8 @@
 // Every title is appended to LOG (one a line, written before the title reaches the server),
 // so a reader of LOG knows each title any of these windows ever carried. Runs until killed,
 // until its parent dies, or until the X connection breaks; "C" lines in LOG count creations.
+#include "tests/support/x11_atom.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
 
@@ -29,11 +31,7 @@ int logFd = -1;
 volatile std::sig_atomic_t stop = 0;
 
 xcb_atom_t atom(const char* name) {
-    auto* r = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(r);
-    return a;
+    return testsupport::internAtom(c, name);
 }
 
 // One write per line: the line is in the file before the server hears of the title.

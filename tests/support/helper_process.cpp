@@ -3,6 +3,7 @@
 #include "helper_process.h"
 
 #include "escape.h"
+#include "program_run.h"
 
 #include <cerrno>
 #include <csignal>
@@ -27,15 +28,17 @@ HelperProcess::HelperProcess(const std::string& program, Options options)
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         throw std::runtime_error(program + ": no socket pair");
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error(program + ": cannot fork");
-    if (pid_ == 0) {
-        ::dup2(ends[1], STDIN_FILENO);
-        ::dup2(ends[1], STDOUT_FILENO);
-        for (const std::string& name : options.unset)
-            ::unsetenv(name.c_str());
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+    try {
+        pid_ = startProgram(program, {}, [&] {
+            for (const std::string& name : options.unset)
+                ::unsetenv(name.c_str());
+            return ::dup2(ends[1], STDIN_FILENO) == STDIN_FILENO &&
+                   ::dup2(ends[1], STDOUT_FILENO) == STDOUT_FILENO;
+        });
+    } catch (...) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        throw;
     }
     ::close(ends[1]);
     socket_ = ends[0];

@@ -24,18 +24,15 @@ std::string rootSocketPath() {
     std::string path;
     if (!xcb_connection_has_error(c)) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        const char name[] = "I3_SOCKET_PATH";
-        auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
-        if (a && a->atom != XCB_ATOM_NONE) {
+        const xcb_atom_t a = testsupport::internAtom(c, "I3_SOCKET_PATH", true);
+        if (a != XCB_ATOM_NONE) {
             auto* p = xcb_get_property_reply(
-                c, xcb_get_property(c, 0, root, a->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
-                nullptr);
+                c, xcb_get_property(c, 0, root, a, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr);
             if (p)
                 path.assign(static_cast<const char*>(xcb_get_property_value(p)),
                             static_cast<std::size_t>(xcb_get_property_value_length(p)));
             std::free(p);
         }
-        std::free(a);
     }
     xcb_disconnect(c);
     return path;

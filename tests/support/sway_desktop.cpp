@@ -190,9 +190,7 @@ std::int64_t SwayDesktop::make(Kind kind, const std::string& title, const std::s
     const std::string size = " w=" + std::to_string(w) + " h=" + std::to_string(h) + keys;
     const std::shared_ptr<HelperProcess> maker = client(kind);
     const std::string answer =
-        kind == Kind::Wayland
-            ? maker->ask("create title=" + escape(title) + " appid=" + escape(className) + size)
-            : maker->ask("create name=" + escape(title) + " class=" + escape(className) + size);
+        maker->ask("create name=" + escape(title) + " class=" + escape(className) + size);
     if (answer.rfind("ok ", 0) != 0) fail("the client refused a window: " + answer);
     const std::string id = answer.substr(3);
 
@@ -208,7 +206,7 @@ std::int64_t SwayDesktop::make(Kind kind, const std::string& title, const std::s
         // mapped, however long one waits or the client draws; mapping it once more does.
         if (kind == Kind::XWayland && Clock::now() >= remapAt) {
             std::fprintf(stderr, "sway test desktop: mapping '%s' again\n", escape(title).c_str());
-            if (maker->ask("unmap " + id) != "ok" || maker->ask("map " + id) != "ok")
+            if (maker->ask("hide " + id) != "ok" || maker->ask("show " + id) != "ok")
                 fail("the client could not map '" + title + "' again");
             remapAt = Clock::now() + std::chrono::seconds(3);
         }
@@ -255,9 +253,7 @@ void SwayDesktop::retitle(std::int64_t conId, const std::string& title) {
     const auto it = made_.find(conId);
     if (it == made_.end()) fail("retitle of a window not made here");
     const std::string answer =
-        it->second.kind == Kind::Wayland
-            ? it->second.client->ask("title " + it->second.id + " " + escape(title))
-            : it->second.client->ask("set " + it->second.id + " name=" + escape(title));
+        it->second.client->ask("retitle " + it->second.id + " " + escape(title));
     if (answer.rfind("ok", 0) != 0) fail("retitle refused: " + answer);
 }
 

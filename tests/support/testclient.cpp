@@ -9,8 +9,9 @@
 //   many N KEY=VALUE...     make N windows, "#" in name/wmname replaced by 0..N-1; "ok ID..."
 //   set ID KEY=VALUE...     change name, wmname, wmname8, instance/class, type, shadows of a
 //                           window
-//   map ID | unmap ID       map; withdraw (unmap plus the synthetic UnmapNotify ICCCM asks for)
-//   iconify ID              ask the window manager to iconify (WM_CHANGE_STATE)
+//   retitle ID TITLE        give it another _NET_WM_NAME (as set ID name=TITLE)
+//   show ID | hide ID       map; withdraw (unmap plus the synthetic UnmapNotify ICCCM asks for)
+//   minimise ID             ask the window manager to iconify (WM_CHANGE_STATE)
 //   destroy ID              destroy the window
 //   settle [SECONDS]        wait (SECONDS, default 60, + 50 ms a window at most) until the
 //                           window manager has taken every window into the state asked for
@@ -27,7 +28,9 @@
 // shadows=L,R,T,B (_GTK_FRAME_EXTENTS: the window draws shadows of these widths inside itself,
 // and asks for no decorations in _MOTIF_WM_HINTS, as a GTK window with a header bar does).
 // Values take %XX escapes, so titles may hold spaces and any byte. IDs are decimal or 0x hex.
+// The verbs and keys that wayland_testwindow and testwindows share mean the same there.
 #include "tests/support/escape.h"
+#include "tests/support/x11_atom.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
@@ -52,11 +55,7 @@ xcb_connection_t* c = nullptr;
 xcb_screen_t* screen = nullptr;
 
 xcb_atom_t atom(const char* name) {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(r);
-    return a;
+    return testsupport::internAtom(c, name);
 }
 
 struct Atoms {
@@ -301,10 +300,14 @@ std::string run(const std::string& line) {
     if (!windows.count(w)) return "error unknown window " + id;
     if (cmd == "set") {
         applyLabels(w, options(in));
-    } else if (cmd == "map") {
+    } else if (cmd == "retitle") {
+        std::string title;
+        in >> title;
+        applyLabels(w, {{"name", testsupport::unescape(title)}});
+    } else if (cmd == "show") {
         xcb_map_window(c, w);
         windows[w] = Want::Normal;
-    } else if (cmd == "unmap") {
+    } else if (cmd == "hide") {
         xcb_unmap_window(c, w);
         xcb_unmap_notify_event_t e{};
         e.response_type = XCB_UNMAP_NOTIFY;
@@ -314,7 +317,7 @@ std::string run(const std::string& line) {
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&e));
         windows[w] = Want::Withdrawn;
-    } else if (cmd == "iconify") {
+    } else if (cmd == "minimise") {
         xcb_client_message_event_t m{};
         m.response_type = XCB_CLIENT_MESSAGE;
         m.format = 32;

@@ -3,13 +3,13 @@
 // for the Windows tests, as another program's windows.
 //
 // Commands come from stdin, one per line; every command answers exactly one line on stdout,
-// "ok ..." or "error ...". Texts are WTF-8 with %XX escapes behind a "=" (so "=" alone is
-// empty); handles are decimal.
+// "ok ..." or "error ...". Texts are WTF-8 with %XX escapes; handles are decimal. The verbs and
+// keys are testclient's, for the same actions.
 //
-//   create =TITLE =CLASS X Y W H   a window with this outer frame, shown; "ok HANDLE"
+//   create name=T class=C x=X y=Y w=W h=H   a window with this outer frame, shown; "ok HANDLE"
 //   minimise H | hide H | show H | raise H | destroy H
 //   rect H                         GetWindowRect as this program sees it; "ok L T R B"
-//   retitle H =TITLE               SetWindowTextW
+//   retitle H TITLE                SetWindowTextW
 //   refuse H                       from now on the window keeps its place and size
 //   hang H                         the window's thread stops answering until wake or quit
 //   wake                           every hung thread answers again
@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -41,9 +42,9 @@ std::mutex classesMutex;     // class registration is per process
 std::set<std::u16string> registered;
 thread_local bool refusing = false;
 
+// An escaped WTF-8 text as UTF-16; nothing for bytes that are not WTF-8.
 std::optional<std::u16string> unescape(const std::string& word) {
-    if (word.empty() || word[0] != '=') return std::nullopt;
-    return text::utf16FromWtf8(testsupport::unescape(word.substr(1)));
+    return text::utf16FromWtf8(testsupport::unescape(word));
 }
 
 const wchar_t* wide(const std::u16string& s) {
@@ -135,11 +136,17 @@ std::string run(const std::string& line) {
     std::string cmd;
     in >> cmd;
     if (cmd == "create") {
-        std::string title, cls;
+        std::map<std::string, std::string> keys = testsupport::options(in);
+        for (const char* key : {"x", "y", "w", "h"})
+            if (!keys.count(key)) return "error bad create";
         Request r{};
-        in >> title >> cls >> r.x >> r.y >> r.width >> r.height;
-        const auto t = unescape(title), c = unescape(cls);
-        if (!in || !t || !c) return "error bad create";
+        r.x = std::atoi(keys["x"].c_str());
+        r.y = std::atoi(keys["y"].c_str());
+        r.width = std::atoi(keys["w"].c_str());
+        r.height = std::atoi(keys["h"].c_str());
+        // options() has unescaped the values already.
+        const auto t = text::utf16FromWtf8(keys["name"]), c = text::utf16FromWtf8(keys["class"]);
+        if (!t || !c) return "error bad create";
         r.title = *t;
         r.className = *c;
         r.ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -13,10 +13,7 @@
 
 namespace win32test {
 
-// A value as testwindows wants it: "=" and the %XX-escaped bytes.
-inline std::string escape(const std::string& bytes) {
-    return "=" + testsupport::escape(bytes);
-}
+using testsupport::escape;
 
 // The helper program beside this test's .exe; its windows die with it.
 class TestWindows {
@@ -79,10 +76,11 @@ public:
     }
     winsys::Handle create(const std::string& title, const std::string& className,
                           const winsys::Rect& frame) {
-        const auto made = ok("create " + escape(title) + " " + escape(className) + " " +
-                             std::to_string(frame.Left) + " " + std::to_string(frame.Top) + " " +
-                             std::to_string(winsys::widthOf(frame)) + " " +
-                             std::to_string(winsys::heightOf(frame)));
+        const auto made =
+            ok("create name=" + escape(title) + " class=" + escape(className) +
+               " x=" + std::to_string(frame.Left) + " y=" + std::to_string(frame.Top) +
+               " w=" + std::to_string(winsys::widthOf(frame)) +
+               " h=" + std::to_string(winsys::heightOf(frame)));
         return static_cast<winsys::Handle>(made.at(0));
     }
     void act(const char* what, winsys::Handle w) {

@@ -5,14 +5,16 @@
 // Commands come one per line on stdin; each answers exactly one line on stdout, "ok ..." or
 // "error ...":
 //
-//   create title=T appid=A w=W h=H   make a window and wait until it is shown; "ok N"
-//   title N T                        give window N another title
+//   create name=T class=A w=W h=H    make a window (title T, app id A) and wait until it is
+//                                    shown; "ok N"
+//   retitle N T                      give window N another title
 //   size N                           "ok W H": its size as this program has it
 //   minimise N | hide N | destroy N  minimise it; unmap it (the toplevel goes away); delete it
 //   quit
 //
 // Values take %XX escapes, so titles may hold spaces, newlines and any byte. A window's app id
 // comes from the desktop file name at the moment it is shown, so each window has its own.
+// The verbs and keys are testclient's, for the same actions.
 #include "tests/support/escape.h"
 
 #include <QGuiApplication>
@@ -86,9 +88,9 @@ void command(const std::string& line) {
         std::istringstream rest(line.substr(verb.size()));
         std::map<std::string, std::string> keys = testsupport::options(rest);
         // Qt gives a new toplevel the application's desktop file name as its app id.
-        QGuiApplication::setDesktopFileName(QString::fromUtf8(keys["appid"].c_str()));
+        QGuiApplication::setDesktopFileName(QString::fromUtf8(keys["class"].c_str()));
         auto w = std::make_unique<Window>();
-        w->setTitle(titleFor(keys["title"]));
+        w->setTitle(titleFor(keys["name"]));
         w->resize(keys.count("w") ? std::stoi(keys["w"]) : 300,
                   keys.count("h") ? std::stoi(keys["h"]) : 200);
         w->show();
@@ -99,7 +101,7 @@ void command(const std::string& line) {
     }
     Window* w = words.size() > 1 ? find(words[1]) : nullptr;
     if (!w) return answer("error no such window");
-    if (verb == "title") {
+    if (verb == "retitle") {
         w->setTitle(titleFor(words.size() > 2 ? unescape(words[2]) : ""));
     } else if (verb == "size") {
         return answer("ok " + std::to_string(w->width()) + " " + std::to_string(w->height()));

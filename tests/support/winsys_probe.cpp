@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <sstream>
 
 namespace testsupport {
 
@@ -54,6 +55,12 @@ std::vector<Handle> enumeratedAmong(const std::vector<Handle>& mine) {
     for (Handle w : enumerated())
         if (std::find(mine.begin(), mine.end(), w) != mine.end()) out.push_back(w);
     return out;
+}
+
+std::string show(const winsys::Rect& r) {
+    std::ostringstream s;
+    s << "(" << r.Left << "," << r.Top << ")-(" << r.Right << "," << r.Bottom << ")";
+    return s.str();
 }
 
 } // namespace testsupport

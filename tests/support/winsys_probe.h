@@ -20,5 +20,7 @@ std::string classOf(winsys::Handle w, int maxCount = 257);
 std::vector<winsys::Handle> enumerated();
 // Those of mine that EnumWindows lists, in its order.
 std::vector<winsys::Handle> enumeratedAmong(const std::vector<winsys::Handle>& mine);
+// A rectangle as failure messages print it: "(left,top)-(right,bottom)".
+std::string show(const winsys::Rect& r);
 
 } // namespace testsupport

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/support/helper_process.h"
+#include "tests/support/x11_atom.h"
 #include "winsys/winsys.h"
 
 #include <xcb/xcb.h>
@@ -64,12 +65,11 @@ private:
             return;
         }
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        const char name[] = "_NET_CLIENT_LIST";
-        auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+        const xcb_atom_t a = testsupport::internAtom(c, "_NET_CLIENT_LIST");
         std::sort(made_.begin(), made_.end());
-        for (int i = 0; a && i < 400; ++i) {
+        for (int i = 0; a != XCB_ATOM_NONE && i < 400; ++i) {
             auto* p = xcb_get_property_reply(
-                c, xcb_get_property(c, 0, root, a->atom, XCB_ATOM_WINDOW, 0, 0x3FFFFFFF), nullptr);
+                c, xcb_get_property(c, 0, root, a, XCB_ATOM_WINDOW, 0, 0x3FFFFFFF), nullptr);
             bool held = false;
             if (p) {
                 const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(p));
@@ -80,7 +80,6 @@ private:
             if (!held) break;
             usleep(50 * 1000);
         }
-        std::free(a);
         xcb_disconnect(c);
     }
 
@@ -138,13 +137,11 @@ public:
     }
     // The window manager's _NET_CLIENT_LIST; empty where none runs.
     std::vector<Handle> clientList() {
-        const char name[] = "_NET_CLIENT_LIST";
-        auto* a = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof name - 1, name), nullptr);
+        const xcb_atom_t a = testsupport::internAtom(c_, "_NET_CLIENT_LIST");
         std::vector<Handle> out;
-        if (!a) return out;
+        if (a == XCB_ATOM_NONE) return out;
         auto* p = xcb_get_property_reply(
-            c_, xcb_get_property(c_, 0, root_, a->atom, XCB_ATOM_WINDOW, 0, 0x3FFFFFFF), nullptr);
-        std::free(a);
+            c_, xcb_get_property(c_, 0, root_, a, XCB_ATOM_WINDOW, 0, 0x3FFFFFFF), nullptr);
         if (p) {
             const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(p));
             out.assign(ids, ids + xcb_get_property_value_length(p) / 4);
@@ -157,13 +154,11 @@ public:
         int left = 0, right = 0, top = 0, bottom = 0;
     };
     Extents extents(xcb_window_t w) {
-        const char name[] = "_NET_FRAME_EXTENTS";
-        auto* a = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof name - 1, name), nullptr);
+        const xcb_atom_t a = testsupport::internAtom(c_, "_NET_FRAME_EXTENTS");
         Extents e;
-        if (!a) return e;
-        auto* p = xcb_get_property_reply(
-            c_, xcb_get_property(c_, 0, w, a->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
-        std::free(a);
+        if (a == XCB_ATOM_NONE) return e;
+        auto* p = xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, a, XCB_ATOM_CARDINAL, 0, 4),
+                                         nullptr);
         if (p && xcb_get_property_value_length(p) == 16) {
             const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(p));
             e = {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/support/form_probe.h"
+#include "tests/support/winsys_probe.h"
 #include "tests/ui/driver.h"
 #include "ui/Unit1.h"
 #include "winsys/sim/sim_desktop.h"
@@ -15,7 +16,7 @@
 
 namespace winsys {
 inline void PrintTo(const Rect& r, std::ostream* os) {
-    *os << r.Left << "," << r.Top << " → " << r.Right << "," << r.Bottom;
+    *os << testsupport::show(r);
 }
 } // namespace winsys
 

@@ -2,6 +2,7 @@
 // session_bus_tests.cpp: the session-bus helper KWin's and GNOME's backends share, over a bus
 // daemon of the test's own: a name's owner followed as it comes and goes, a call to a peer that
 // never answers ending at its deadline, and the bus daemon's end seen as a lost connection.
+#include "tests/support/program_run.h"
 #include "winsys/dbus/session_bus.h"
 
 #include <gtest/gtest.h>
@@ -28,14 +29,11 @@ protected:
         ASSERT_NE(mkdtemp(dir), nullptr);
         dir_ = dir;
         const std::string socket = dir_ + "/bus";
-        daemon_ = fork();
-        if (daemon_ == 0) {
-            const std::string address = "--address=unix:path=" + socket;
-            freopen("/dev/null", "w", stderr); // its complaints about limits are no result
-            execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", address.c_str(),
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        daemon_ = testsupport::startProgram(
+            "dbus-daemon", {"--session", "--nofork", "--address=unix:path=" + socket}, [] {
+                // its complaints about limits are no result
+                return std::freopen("/dev/null", "w", stderr) != nullptr;
+            });
         struct stat st {};
         // A minute bounds a hang; on a loaded machine the daemon takes its time.
         for (int i = 0; i < 3000 && stat(socket.c_str(), &st) != 0; ++i)

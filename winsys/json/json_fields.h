@@ -81,11 +81,7 @@ inline std::int32_t toInt32(double v) {
     return static_cast<std::int32_t>(std::lround(v));
 }
 inline std::int32_t toInt32(std::int64_t v) {
-    if (v > std::numeric_limits<std::int32_t>::max())
-        return std::numeric_limits<std::int32_t>::max();
-    if (v < std::numeric_limits<std::int32_t>::min())
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
+    return saturated(v);
 }
 
 // The frame of an object with x, y, width and height members (numbers, each 0 when absent or

@@ -109,9 +109,8 @@ std::string SimDesktop::windowId(Handle h) {
 }
 
 Handle SimDesktop::windowById(const std::string& id) {
-    const auto number = idNumber(id);
-    if (!number || *number > UINT32_MAX) return 0;
-    return window(static_cast<Handle>(*number)) ? static_cast<Handle>(*number) : 0;
+    const auto wanted = idFromText<Handle>(id);
+    return wanted && window(*wanted) ? *wanted : 0;
 }
 
 } // namespace winsys::sim

@@ -59,6 +59,7 @@ View viewFrom(const Json& node, bool floating, const Identity& own) {
     if (const std::int64_t x11 = integer(node, "window"); x11 > 0 && x11 <= UINT32_MAX)
         v.x11 = static_cast<std::uint32_t>(x11);
     v.floating = floating;
+    // Integers only, as sway writes them (rectOf would take a fraction too).
     std::int32_t x = 0, y = 0, w = 0, h = 0, title = 0;
     if (const Json* r = field::object(node, "rect")) {
         x = field::toInt32(integer(*r, "x"));

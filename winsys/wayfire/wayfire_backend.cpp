@@ -30,10 +30,6 @@ bool managed(const Json& v) {
            field::text(v, "layer").value_or("") == "workspace";
 }
 
-std::int64_t clamp64(std::int64_t v, std::int64_t lo, std::int64_t hi) {
-    return std::min(std::max(v, lo), hi);
-}
-
 bool overlaps(const Rect& a, const Rect& b) {
     return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
 }
@@ -201,14 +197,14 @@ bool WayfireBackend::place(const std::int64_t& id, int x, int y, int width, int 
     const std::int64_t down = top + margin(v.client.Bottom, v.frame.Bottom);
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
     constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
-    std::int64_t w = clamp64(width, across + 1, kMax);
-    std::int64_t h = clamp64(height, down + 1, kMax);
-    std::int64_t fx = clamp64(x, kMin, kMax - w), fy = clamp64(y, kMin, kMax - h);
+    std::int64_t w = clamped(width, across + 1, kMax);
+    std::int64_t h = clamped(height, down + 1, kMax);
+    std::int64_t fx = clamped(x, kMin, kMax - w), fy = clamped(y, kMin, kMax - h);
     if (v.x11 != 0) {
-        w = clamp64(w, across + 1, across + UINT16_MAX);
-        h = clamp64(h, down + 1, down + UINT16_MAX);
-        fx = clamp64(fx, INT16_MIN - left, INT16_MAX - left);
-        fy = clamp64(fy, INT16_MIN - top, INT16_MAX - top);
+        w = clamped(w, across + 1, across + UINT16_MAX);
+        h = clamped(h, down + 1, down + UINT16_MAX);
+        fx = clamped(fx, INT16_MIN - left, INT16_MAX - left);
+        fy = clamped(fy, INT16_MIN - top, INT16_MAX - top);
     }
     const Rect target = {static_cast<std::int32_t>(fx), static_cast<std::int32_t>(fy),
                          static_cast<std::int32_t>(fx + w), static_cast<std::int32_t>(fy + h)};

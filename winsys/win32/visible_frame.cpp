@@ -11,12 +11,6 @@ bool within(const Rect& inner, const Rect& outer) {
     return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
            inner.Bottom <= outer.Bottom && inner.Left <= inner.Right && inner.Top <= inner.Bottom;
 }
-
-std::int32_t saturate(std::int64_t v) {
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return static_cast<std::int32_t>(v);
-}
 } // namespace
 
 Rect visibleFrame(const Rect& windowRect, const std::optional<Rect>& dwmBounds) {
@@ -32,10 +26,10 @@ Rect windowRectFor(int x, int y, int width, int height, const Rect& windowRect,
     const std::int64_t right = std::int64_t{windowRect.Right} - seen.Right;
     const std::int64_t bottom = std::int64_t{windowRect.Bottom} - seen.Bottom;
     Rect r;
-    r.Left = saturate(std::int64_t{x} - left);
-    r.Top = saturate(std::int64_t{y} - top);
-    r.Right = saturate(std::int64_t{x} + width + right);
-    r.Bottom = saturate(std::int64_t{y} + height + bottom);
+    r.Left = saturated(std::int64_t{x} - left);
+    r.Top = saturated(std::int64_t{y} - top);
+    r.Right = saturated(std::int64_t{x} + width + right);
+    r.Bottom = saturated(std::int64_t{y} + height + bottom);
     return r;
 }
 

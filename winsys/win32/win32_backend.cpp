@@ -265,9 +265,9 @@ std::string Win32Backend::windowId(Handle window) {
 
 // Only a top-level window: a handle may name a child control too.
 Handle Win32Backend::windowById(const std::string& id) {
-    const auto number = idNumber(id);
-    if (!number || *number == 0 || *number > UINT32_MAX) return 0;
-    const Handle wanted = static_cast<Handle>(*number);
+    const auto number = idFromText<Handle>(id);
+    if (!number) return 0;
+    const Handle wanted = *number;
     struct Search {
         Handle wanted;
         bool found = false;

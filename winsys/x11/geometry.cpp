@@ -18,14 +18,6 @@ constexpr std::uint32_t kNorthWest = 1;
 // _NET_MOVERESIZE_WINDOW's flags: x, y, width and height are all given.
 constexpr std::uint32_t kAllFour = 0xFu << 8;
 
-std::int64_t clamp64(std::int64_t v, std::int64_t lo, std::int64_t hi) {
-    return std::min(std::max(v, lo), hi);
-}
-
-std::int32_t toInt32(std::int64_t v) {
-    return static_cast<std::int32_t>(clamp64(v, INT32_MIN, INT32_MAX));
-}
-
 // The 32-bit wire form of a signed coordinate.
 std::uint32_t wire(std::int64_t v) {
     return static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
@@ -84,10 +76,10 @@ Geometry takeGeometry(xcb_connection_t* c, const GeometryCookies& cookies) {
 
 Rect outerOf(const Geometry& g) {
     Rect r;
-    r.Left = toInt32(g.x - g.border - g.frame.left + g.shadows.left);
-    r.Top = toInt32(g.y - g.border - g.frame.top + g.shadows.top);
-    r.Right = toInt32(g.x + g.width + g.border + g.frame.right - g.shadows.right);
-    r.Bottom = toInt32(g.y + g.height + g.border + g.frame.bottom - g.shadows.bottom);
+    r.Left = saturated(g.x - g.border - g.frame.left + g.shadows.left);
+    r.Top = saturated(g.y - g.border - g.frame.top + g.shadows.top);
+    r.Right = saturated(g.x + g.width + g.border + g.frame.right - g.shadows.right);
+    r.Bottom = saturated(g.y + g.height + g.border + g.frame.bottom - g.shadows.bottom);
     return r;
 }
 
@@ -115,21 +107,21 @@ Placement place(const Geometry& g, int x, int y, int width, int height) {
     // The request places the frame, or the client's whole window, shadows included. The server
     // keeps every window's position on the screen in 16 bits too, so the client inside the
     // frame must stay within them, or its position (and GetWindowRect) wraps.
-    p.x = clamp64(std::int64_t{x} - s.left, INT16_MIN, INT16_MAX - f.left - g.border);
-    p.y = clamp64(std::int64_t{y} - s.top, INT16_MIN, INT16_MAX - f.top - g.border);
+    p.x = clamped(std::int64_t{x} - s.left, INT16_MIN, INT16_MAX - f.left - g.border);
+    p.y = clamped(std::int64_t{y} - s.top, INT16_MIN, INT16_MAX - f.top - g.border);
     // Around the client its border and the decorations, whose frame is an X window too and
     // must fit 16 bits; inside it the shadows, which leave at least a pixel to see.
     const std::int64_t sideways = f.left + f.right + 2 * g.border;
     const std::int64_t upright = f.top + f.bottom + 2 * g.border;
     const std::int64_t across = s.left + s.right, down = s.top + s.bottom;
-    p.width = clamp64(std::int64_t{width} - sideways + across, across + 1,
+    p.width = clamped(std::int64_t{width} - sideways + across, across + 1,
                       std::max<std::int64_t>(across + 1, UINT16_MAX - sideways));
-    p.height = clamp64(std::int64_t{height} - upright + down, down + 1,
+    p.height = clamped(std::int64_t{height} - upright + down, down + 1,
                        std::max<std::int64_t>(down + 1, UINT16_MAX - upright));
-    p.outer.Left = toInt32(p.x + s.left);
-    p.outer.Top = toInt32(p.y + s.top);
-    p.outer.Right = toInt32(p.x + p.width + sideways - s.right);
-    p.outer.Bottom = toInt32(p.y + p.height + upright - s.bottom);
+    p.outer.Left = saturated(p.x + s.left);
+    p.outer.Top = saturated(p.y + s.top);
+    p.outer.Right = saturated(p.x + p.width + sideways - s.right);
+    p.outer.Bottom = saturated(p.y + p.height + upright - s.bottom);
     return p;
 }
 

@@ -93,6 +93,7 @@ bool X11Backend::internAtoms() {
         {"_NET_MOVERESIZE_WINDOW", &a.moveResizeWindow},
         {"_NET_ACTIVE_WINDOW", &a.activeWindow},
         {"COMPOUND_TEXT", &a.compoundText},
+        {"_NET_WM_PID", &a.netWmPid},
     };
     a.wmName = XCB_ATOM_WM_NAME;
     a.wmClass = XCB_ATOM_WM_CLASS;
@@ -243,6 +244,46 @@ std::vector<X11Backend::Facts> X11Backend::readFacts(const std::vector<Handle>& 
     return takeFacts(windows, cookies);
 }
 
+std::vector<X11Backend::Facts> X11Backend::factsOf(const std::vector<Handle>& windows) {
+    if (broken()) return std::vector<Facts>(windows.size());
+    drainEvents();
+    return readFacts(windows);
+}
+
+std::vector<X11Backend::Client> X11Backend::clients() {
+    std::vector<Client> found;
+    if (broken()) return found;
+    drainEvents();
+    auto listCookie = askProperty(c_, root_, atoms_.clientListStacking);
+    xcb_flush(c_);
+    ++roundTrips_;
+    const std::vector<std::uint32_t> ids = takeProperty(c_, listCookie).longs();
+    struct Cookies {
+        GeometryCookies geometry;
+        xcb_get_property_cookie_t pid;
+    };
+    std::vector<Cookies> cookies;
+    cookies.reserve(ids.size());
+    for (std::uint32_t w : ids)
+        cookies.push_back(
+            {askGeometry(c_, root_, w, extentAtoms()), askProperty(c_, w, atoms_.netWmPid)});
+    if (!ids.empty()) {
+        xcb_flush(c_);
+        ++roundTrips_;
+    }
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const Geometry g = takeGeometry(c_, cookies[i].geometry);
+        const Property pid = takeProperty(c_, cookies[i].pid);
+        if (!g.ok) continue;
+        Client c;
+        c.window = ids[i];
+        if (pid.type == XCB_ATOM_CARDINAL && !pid.longs().empty()) c.pid = pid.longs()[0];
+        c.frame = outerOf(g);
+        found.push_back(c);
+    }
+    return found;
+}
+
 bool X11Backend::desktopType(const Property& type) const {
     return type.holds(atoms_.typeDesktop) || type.holds(atoms_.typeDock);
 }
@@ -333,11 +374,11 @@ std::string X11Backend::windowId(Handle window) {
 
 // Only a window the enumeration lists: an id may name any X window, a frame or the root too.
 Handle X11Backend::windowById(const std::string& id) {
-    const auto number = idNumber(id);
-    if (!number || *number == 0 || *number > UINT32_MAX) return 0;
+    const auto number = idFromText<Handle>(id);
+    if (!number) return 0;
     Listing listing;
     if (!list(listing, false)) return 0;
-    const auto window = static_cast<Handle>(*number);
+    const Handle window = *number;
     return std::find(listing.windows.begin(), listing.windows.end(), window) !=
                    listing.windows.end()
                ? window

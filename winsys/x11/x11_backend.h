@@ -89,6 +89,19 @@ public:
         std::uint8_t mapState = 0; // XCB_MAP_STATE_*
     };
 
+    // For a Wayland backend that reads its XWayland windows from the X server through this
+    // connection: each window's facts (whole titles, WM_CLASS's class), read afresh in one
+    // batch (and one more for the windows without _NET_WM_NAME); a gone window's are empty.
+    std::vector<Facts> factsOf(const std::vector<Handle>& windows);
+    // One client of the window manager's _NET_CLIENT_LIST_STACKING, by its visible frame.
+    struct Client {
+        Handle window = 0;
+        std::uint32_t pid = 0; // _NET_WM_PID, 0 for none
+        Rect frame;
+    };
+    // Every such client, bottom first, in two pipelined batches; a gone one is left out.
+    std::vector<Client> clients();
+
 private:
     // What one listing read: the windows top first, as EnumWindows hands them out, and, when
     // asked for, each one's facts.
@@ -156,7 +169,7 @@ private:
         std::uint32_t supportingWmCheck, clientListStacking, clientList, netWmName, utf8String,
             wmName, wmClass, wmState, netWmState, netWmStateHidden, netWmStateAbove,
             netWmWindowType, typeDesktop, typeDock, frameExtents, shadowExtents, moveResizeWindow,
-            activeWindow, compoundText;
+            activeWindow, compoundText, netWmPid;
     } atoms_{};
 
     // The snapshot the per-window operations answer from while an enumeration runs.

@@ -7,12 +7,12 @@
 #include "winsys/identity.h"
 #include "winsys/snapshot_backend.h"
 #include "winsys/winsys.h"
+#include "winsys/x11/x11_backend.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
-
-struct xcb_connection_t;
 
 namespace winsys::xwayland {
 
@@ -25,7 +25,7 @@ struct XWaylandWindow : WindowFacts {
 class XWaylandNames {
 public:
     XWaylandNames() = default;
-    ~XWaylandNames();
+    ~XWaylandNames() = default;
     XWaylandNames(const XWaylandNames&) = delete;
     XWaylandNames& operator=(const XWaylandNames&) = delete;
 
@@ -35,15 +35,12 @@ public:
         bool hasClass = false;
         std::string className; // the class part of WM_CLASS
     };
-    // Names for each X11 window id (0 for a Wayland window, which gets nothing), in one
-    // pipelined batch on the display that DISPLAY names; nothing where no X server answers.
+    // Names for each X11 window id (0 for a Wayland window, which gets nothing), read as the
+    // X11 backend reads them (whole titles, WM_NAME where _NET_WM_NAME is missing) on the
+    // display that DISPLAY names; nothing where no X server answers.
     std::vector<Names> read(const std::vector<std::uint32_t>& windows);
     // One client of the X11 window manager's list (KWin's, on XWayland), by its outer frame.
-    struct Client {
-        std::uint32_t window = 0;
-        std::uint32_t pid = 0; // _NET_WM_PID, 0 for none
-        Rect frame;            // the visible frame, as the X11 backend reads it
-    };
+    using Client = x11::X11Backend::Client;
     // Every client in _NET_CLIENT_LIST_STACKING (bottom first), in two pipelined batches; for
     // a KWin whose scripts tell no X11 window ids (KWin 6), which leaves the frame, the process
     // and the stacking order to match them by.
@@ -63,17 +60,16 @@ public:
         overlayEach(all, own);
     }
     // Batches sent to the X server since construction.
-    std::uint64_t roundTrips() const { return roundTrips_; }
+    std::uint64_t roundTrips() const {
+        return earlierRoundTrips_ + (x11_ ? x11_->roundTrips() : 0);
+    }
 
 private:
     bool connect();
     void overlayEach(const std::vector<XWaylandWindow*>& windows, const Identity& own);
 
-    xcb_connection_t* c_ = nullptr;
-    std::uint32_t netWmName_ = 0, utf8String_ = 0, clientList_ = 0, pid_ = 0, extents_ = 0,
-                  shadows_ = 0,
-                  type_ = 0, typeDock_ = 0, typeDesktop_ = 0;
-    std::uint64_t roundTrips_ = 0;
+    std::unique_ptr<x11::X11Backend> x11_;
+    std::uint64_t earlierRoundTrips_ = 0; // of connections given up (XWayland restarted)
 };
 
 } // namespace winsys::xwayland
