@@ -134,7 +134,8 @@ TEST(WayfireViews, ASocketOfAnotherUserIsNotBelieved) {
 }
 
 // In a session: a frame is kept within what carries it. An X11 window's position is 16 bits
-// in the X protocol, a Wayland window's is not.
+// in the X protocol; a Wayland window's is asked within the same range, as every compositor
+// backend asks, since one session holds both kinds.
 class WayfireBounds : public contract::DesktopTest {};
 
 TEST_F(WayfireBounds, AnXWaylandWindowStaysWithinTheX11Range) {
@@ -145,7 +146,7 @@ TEST_F(WayfireBounds, AnXWaylandWindowStaysWithinTheX11Range) {
     Rect got{};
     ASSERT_TRUE(winsys::GetWindowRect(w, &got));
     // Wayfire's decoration puts the client 4 pixels in from the frame's left edge.
-    EXPECT_EQ(got.Left, x11 ? 32767 - 4 : 40000);
+    EXPECT_EQ(got.Left, x11 ? 32767 - 4 : 32767);
     EXPECT_EQ(got.Top, 150);
     EXPECT_EQ(winsys::widthOf(got), 300);
     EXPECT_EQ(winsys::heightOf(got), 200);

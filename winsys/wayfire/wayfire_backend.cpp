@@ -185,6 +185,8 @@ template <class Done> bool WayfireBackend::settle(Done done) {
 bool WayfireBackend::place(const std::int64_t& id, int x, int y, int width, int height) {
     View v;
     if (!fresh(id, v)) return false;
+    // Wayfire may give an XWayland dock an ordinary role; the X server's window type says.
+    if (xwayland_.desktopsOwn(v.x11)) return refused(Refusal::DesktopWindow);
     // The frame Wayfire is asked for is bounded by what carries it: its decorations plus a
     // client of at least 1 x 1, every edge within 32 bits; for an X11 window, the X11
     // protocol's 16-bit positions and sizes of its client.
@@ -228,6 +230,7 @@ bool WayfireBackend::place(const std::int64_t& id, int x, int y, int width, int 
 bool WayfireBackend::bringToTop(const std::int64_t& id) {
     View v;
     if (!fresh(id, v)) return false;
+    if (xwayland_.desktopsOwn(v.x11)) return refused(Refusal::DesktopWindow);
     if (!request(kFocusView, {{"id", id}})) return false;
     if (settleTimeoutMs_ > 0)
         settle([&](const std::vector<View>& all) {
