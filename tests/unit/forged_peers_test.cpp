@@ -239,6 +239,21 @@ TEST(GnomeSnapshot, MembersOfAnotherKindReadAsAbsentAndNumbersSaturate) {
     EXPECT_FALSE(winsys::gnome::parseSnapshot(R"({"windows":[]})")) << "no list";
 }
 
+// mutter says -1 (43) or 0 (later) for a process it does not know.
+TEST(GnomeSnapshot, AProcessIdNoPidTHoldsIsUnknownAndOnlyTrueIsActive) {
+    using winsys::gnome::GnomeBackend;
+    const auto newer = winsys::gnome::parseSnapshot(
+        R"([{"id":"5","pid":4242,"active":true},{"id":"6","pid":-1,"active":false},)"
+        R"({"id":"7","pid":0},{"id":"8","pid":4294967296,"active":"yes"},{"id":"9","pid":1.5}])");
+    ASSERT_TRUE(newer);
+    std::vector<std::pair<std::uint32_t, bool>> got;
+    for (const GnomeBackend::Window& w : *newer)
+        got.emplace_back(w.pid, w.active);
+    EXPECT_EQ(got, (std::vector<std::pair<std::uint32_t, bool>>{
+                       {4242, true}, {0, false}, {0, false}, {0, false}, {0, false}}))
+        << "-1, 0 and numbers no pid_t holds are no process";
+}
+
 // Both extents properties are any client's to set, to whatever it likes.
 winsys::x11::Property cardinals(std::vector<std::uint32_t> values,
                                 xcb_atom_t type = XCB_ATOM_CARDINAL) {

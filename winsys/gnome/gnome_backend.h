@@ -44,6 +44,8 @@ public:
         settleTimeoutMs_ = settleMs;
     }
     std::uint64_t roundTrips() const { return bus_->roundTrips() + xwayland_.roundTrips(); }
+    // awaitChange is the base's bounded poll: the extension answers calls and sends no
+    // signals, which an extension of an older release could not send anyway.
     // Resizes that did not read back within their bound.
     std::uint64_t unsettled() const { return unsettled_; }
 

@@ -61,6 +61,13 @@ inline std::optional<std::int64_t> integer(const Json& v, const char* key) {
     if (!m->is_number_integer()) return std::nullopt;
     return m->get<std::int64_t>();
 }
+// A process id: a whole number from 1 to 2^31 - 1, what a pid_t holds; nullopt for anything
+// else (a window system's -1 or 0 for "unknown" included).
+inline std::optional<std::uint32_t> processId(const Json& v, const char* key) {
+    const auto n = integer(v, key);
+    if (!n || *n <= 0 || *n > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+    return static_cast<std::uint32_t>(*n);
+}
 // An array or object member, or null.
 inline const Json* array(const Json& v, const char* key) {
     const Json* m = member(v, key);
