@@ -332,8 +332,8 @@ var WindowControl = class WindowControl {
             const out = [];
             for (let i = sorted.length - 1; i >= 0; --i) {
                 const w = sorted[i];
-                // pid and active came later: a backend that knows them not reads past them,
-                // and a newer backend reads an older extension's list without them.
+                // pid and active came later: an older backend reads past them, and a newer
+                // one reads an older extension's list without them.
                 out.push(Object.assign({
                     id: String(w.get_id()),
                     title: w.get_title() ?? '',

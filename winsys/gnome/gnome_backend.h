@@ -43,9 +43,10 @@ public:
         callTimeoutMs_ = callMs;
         settleTimeoutMs_ = settleMs;
     }
+    // awaitChange is the base's bounded poll: the extension sends no signals, and the backend
+    // would have to poll one loaded before an upgrade anyway.
+
     std::uint64_t roundTrips() const { return bus_->roundTrips() + xwayland_.roundTrips(); }
-    // awaitChange is the base's bounded poll: the extension answers calls and sends no
-    // signals, which an extension of an older release could not send anyway.
     // Resizes that did not read back within their bound.
     std::uint64_t unsettled() const { return unsettled_; }
 
