@@ -173,6 +173,8 @@ TEST_F(Scale, AWindowManagersWholeListComesThrough) {
                 static_cast<unsigned long long>(r.roundTrips));
     xcb_delete_property(c, root, check);
     xcb_delete_property(c, root, stacking);
+    // Disconnecting drops what was not sent: a check left behind would pass for a window manager.
+    xcb_flush(c);
     xcb_disconnect(c);
 }
 
