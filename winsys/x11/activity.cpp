@@ -64,20 +64,29 @@ Handle X11Backend::activeWindow() {
     if (broken()) return 0;
     drainEvents();
     auto activeCookie = askProperty(c_, root_, atoms_.activeWindow);
+    auto checkCookie = askProperty(c_, root_, atoms_.supportingWmCheck);
     auto focusCookie = xcb_get_input_focus(c_);
     xcb_flush(c_);
     ++roundTrips_;
     const auto named = takeProperty(c_, activeCookie).longs();
+    const auto check = takeProperty(c_, checkCookie).longs();
     const auto focus = take(c_, xcb_get_input_focus_reply, focusCookie);
+    // Whether the window manager that would keep the property still runs: asked before the
+    // listing's first batch, so its answer comes with that batch.
+    std::optional<xcb_get_property_cookie_t> selfCookie;
+    if (!check.empty() && !named.empty() && named[0] != 0)
+        selfCookie = askProperty(c_, check[0], atoms_.supportingWmCheck);
     // Only a window the enumeration lists: a stale property may name a window long gone, and
     // the input focus may sit in a client's child window.
     Listing listing;
-    if (!list(listing, false)) return 0;
+    const bool ok = list(listing, false);
+    const bool wmRuns = selfCookie && checkWindowAlive(check, takeProperty(c_, *selfCookie));
+    if (!ok) return 0;
     const auto listed = [&](Handle w) {
         return w != 0 && std::find(listing.windows.begin(), listing.windows.end(), w) !=
                              listing.windows.end();
     };
-    if (!named.empty() && listed(named[0])) return named[0];
+    if (wmRuns && listed(named[0])) return named[0];
     // No window manager names one (none runs, or one that died left its property behind):
     // the listed window that holds the input focus, or holds the window that does.
     Handle w = focus ? focus->focus : 0;
