@@ -48,8 +48,9 @@ public:
     // _NET_WM_PID, the client's own claim. While an enumeration runs, the first call reads
     // every listed window's in one batch; a plain listing never asks for it.
     bool processId(Handle window, std::uint32_t& out) override;
-    // The window manager's _NET_ACTIVE_WINDOW, if it names a listed window; else (no window
-    // manager, or a stale property) the listed client that holds the input focus.
+    // The running window manager's _NET_ACTIVE_WINDOW, if it names a listed window; else (no
+    // window manager, or a property left by one that died) the listed client that holds the
+    // input focus.
     Handle activeWindow() override;
     // Returns on a change of the root's client lists, active window or window manager, on a
     // top-level window created, destroyed, mapped, unmapped or reparented, or after timeoutMs.
