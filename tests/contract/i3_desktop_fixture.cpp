@@ -66,6 +66,11 @@ public:
         shadows_.erase(w);
     }
     void raiseByHand(Handle w) override { i3_.raise(w); }
+    std::optional<std::uint32_t> processByHand(Handle w) override {
+        return shadows_.count(w) ? std::optional(client_.pid()) : std::nullopt;
+    }
+    // As a user's binding does: i3's focus command on the window's con.
+    bool focusByHand(Handle w) override { return i3_.focus(w); }
     // i3's frame window as the server has it, less the shadows this fixture gave the window
     // (which asks for no border, and gets none).
     std::optional<Rect> frameByHand(Handle w) override {
