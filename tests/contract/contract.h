@@ -13,6 +13,8 @@
 
 #include "winsys/winsys.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,8 +105,25 @@ public:
         return shown == title;
     }
 
+    // The monitor left of the one the session started on, in screen coordinates as the desktop
+    // has it; nullopt where the session made one monitor. By default the session's own report
+    // (the tools/*-session scripts export it with TOLVARINSKETTA_MONITORS=2).
+    virtual std::optional<winsys::Rect> leftMonitor() { return leftMonitorFromSession(); }
+
     // Why this backend must differ in a check, or nullopt when it need not.
     virtual std::optional<std::string> differs(Difference) const { return std::nullopt; }
+
+protected:
+    // TOLVARINSKETTA_LEFT_MONITOR=x,y,width,height; nullopt when unset or malformed.
+    static std::optional<winsys::Rect> leftMonitorFromSession() {
+        const char* text = std::getenv("TOLVARINSKETTA_LEFT_MONITOR");
+        int x = 0, y = 0, w = 0, h = 0;
+        char end = 0;
+        if (!text || std::sscanf(text, "%d,%d,%d,%d%c", &x, &y, &w, &h, &end) != 4 || w <= 0 ||
+            h <= 0)
+            return std::nullopt;
+        return winsys::Rect{x, y, x + w, y + h};
+    }
 };
 
 } // namespace contract

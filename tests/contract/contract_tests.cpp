@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -488,6 +489,40 @@ TEST_F(Contract, AHungWindowLeavesTheOperationsAnswering) {
     expectFrame(fine, frameAt(520, 310, 280, 190), "a window that answers, after the hung one");
     EXPECT_TRUE(winsys::BringWindowToTop(fine));
     EXPECT_EQ(mineInOrder().front(), fine);
+}
+
+// --- a second monitor -------------------------------------------------------------------------
+
+// With two monitors side by side: a window moved wholly onto the left one (at negative x where
+// the desktop puts it there) and one across both keep exactly their frames, and stay listed.
+TEST_F(Contract, AWindowOnTheLeftMonitorOrAcrossBothHasExactlyItsFrame) {
+    const auto left = desktop().leftMonitor();
+    if (!left) {
+        if (const char* asked = std::getenv("TOLVARINSKETTA_MONITORS");
+            asked && std::string(asked) != "1")
+            FAIL() << "the session was asked for " << asked << " monitors and reports one";
+        GTEST_SKIP() << desktop().name() << " runs with one monitor here";
+    }
+    // Made on the monitor right of the left one, where the session started.
+    const Handle w = make("Left monitor", frameAt(left->Right + 120, left->Top + 100, 400, 300));
+    expectFrame(w, frameAt(left->Right + 120, left->Top + 100, 400, 300), "as made");
+    struct Case {
+        const char* what;
+        Rect target;
+    } cases[] = {
+        {"wholly on the left monitor", frameAt(left->Left + 60, left->Top + 50, 517, 389)},
+        {"at the left monitor's top-left corner", frameAt(left->Left, left->Top, 400, 300)},
+        {"across both monitors", frameAt(left->Right - 200, left->Top + 80, 400, 300)},
+        {"back on the first", frameAt(left->Right + 140, left->Top + 90, 400, 300)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(winsys::MoveWindow(w, c.target.Left, c.target.Top, winsys::widthOf(c.target),
+                                       winsys::heightOf(c.target), true))
+            << c.what;
+        expectFrame(w, c.target, std::string(c.what) + " " + show(c.target));
+        EXPECT_TRUE(listed(w)) << c.what;
+        EXPECT_TRUE(winsys::IsWindowVisible(w)) << c.what;
+    }
 }
 
 } // namespace

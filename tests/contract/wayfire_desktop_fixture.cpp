@@ -10,6 +10,7 @@
 
 #include "winsys/wayfire/wayfire_backend.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -47,6 +48,14 @@ public:
         default:
             return std::nullopt;
         }
+    }
+
+    // The leftmost of two or more outputs, as Wayfire lists them.
+    std::optional<Rect> leftMonitor() override {
+        const auto outputs = probe_.outputs();
+        if (outputs.size() < 2) return std::nullopt;
+        return *std::min_element(outputs.begin(), outputs.end(),
+                                 [](const Rect& a, const Rect& b) { return a.Left < b.Left; });
     }
 
 private:

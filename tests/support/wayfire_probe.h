@@ -76,6 +76,13 @@ public:
                                                {"height", winsys::heightOf(r)}}}});
     }
     void raise(const std::string& id) { call("window-rules/focus-view", {{"id", std::stoll(id)}}); }
+    // Every output's place in the layout, as list-outputs has it.
+    std::vector<winsys::Rect> outputs() {
+        std::vector<winsys::Rect> out;
+        for (const Json& o : call("window-rules/list-outputs", Json::object()))
+            out.push_back(rect(o, "geometry"));
+        return out;
+    }
 
     // Waits (bounded and patient, for a loaded machine) until done() holds.
     template <typename Done> static bool waitFor(Done done, int seconds = 10) {
