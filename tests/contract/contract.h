@@ -57,6 +57,9 @@ enum class Difference {
     // The fixture cannot make a window of the desktop's own by the desktop's own means, so
     // makeDesktopsOwn is not available.
     NoDesktopsOwnWindows,
+    // A window placed over another monitor stays on the monitor it was on: its frame reads
+    // back as placed, but it is shown nowhere there.
+    StaysOnItsMonitor,
 };
 
 // Why a Wayland-native test window's long title comes back cut, on every compositor: libwayland

@@ -521,7 +521,9 @@ TEST_F(Contract, AWindowOnTheLeftMonitorOrAcrossBothHasExactlyItsFrame) {
             << c.what;
         expectFrame(w, c.target, std::string(c.what) + " " + show(c.target));
         EXPECT_TRUE(listed(w)) << c.what;
-        EXPECT_TRUE(winsys::IsWindowVisible(w)) << c.what;
+        if (!desktop().differs(Difference::StaysOnItsMonitor)) {
+            EXPECT_TRUE(winsys::IsWindowVisible(w)) << c.what;
+        }
     }
 }
 

@@ -45,6 +45,10 @@ public:
             return contract::kWaylandTitlesCut;
         case Difference::SnapshotDuringEnumeration:
             return "one list-views answers every window's facts before the callbacks run";
+        case Difference::StaysOnItsMonitor:
+            return "configure-view places a view relative to the output it is on and leaves it "
+                   "there: placed over the left output, its frame reads back exactly but lies "
+                   "off its own output, which alone draws it";
         default:
             return std::nullopt;
         }
