@@ -47,8 +47,9 @@ public:
             return "one list-views answers every window's facts before the callbacks run";
         case Difference::StaysOnItsMonitor:
             return "configure-view places a view relative to the output it is on and leaves it "
-                   "there: placed over the left output, its frame reads back exactly but lies "
-                   "off its own output, which alone draws it";
+                   "there: placed over the left output, its frame reads back exactly, but "
+                   "list-views still names the first output, off which it lies, so it is not "
+                   "visible";
         default:
             return std::nullopt;
         }
