@@ -5,6 +5,7 @@
 
 #include "winsys/winsys.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,11 @@ public:
     int displayConnection() const override { return target_->displayConnection(); }
     std::string windowId(Handle window) override { return target_->windowId(window); }
     Handle windowById(const std::string& id) override { return target_->windowById(id); }
+    bool processId(Handle window, std::uint32_t& out) override {
+        return target_->processId(window, out);
+    }
+    Handle activeWindow() override { return target_->activeWindow(); }
+    void awaitChange(int timeoutMs) override { target_->awaitChange(timeoutMs); }
 
 private:
     std::unique_ptr<Backend> owned_;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,8 +29,10 @@ struct WindowFacts {
     std::string title;     // as the program set it; empty for none
     std::string className; // as the list's rules see it (Identity::classOf); empty for none
     bool minimised = false;
-    bool visible = false; // shown: not hidden, on a workspace shown, no part of the shell
-    Rect frame;           // the outer frame
+    bool visible = false;  // shown: not hidden, on a workspace shown, no part of the shell
+    Rect frame;            // the outer frame
+    std::uint32_t pid = 0; // the drawing process, as the window system says; 0 where it does not
+    bool active = false;   // has the keyboard focus
 };
 
 // A backend over one listing per refresh. It supplies list(), place() and bringToTop(); the
@@ -80,6 +83,20 @@ public:
             if (w.title != title || (className && w.className != className)) continue;
             return handles_.handleOf(w.id);
         }
+        return 0;
+    }
+    bool processId(Handle window, std::uint32_t& out) final {
+        return read(window, [&](const Window& w) {
+            out = w.pid;
+            return w.pid != 0;
+        });
+    }
+    Handle activeWindow() final {
+        std::vector<Window> fresh;
+        const std::vector<Window>* from = listing(fresh);
+        if (!from) return 0;
+        for (const Window& w : *from)
+            if (w.active) return handles_.handleOf(w.id);
         return 0;
     }
     bool frame(Handle window, Rect& out) final {

@@ -4,8 +4,11 @@
 
 #include "text/utf8.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 namespace winsys {
 
@@ -39,6 +42,8 @@ public:
     bool raise(Handle) override { return false; }
     std::string windowId(Handle) override { return {}; }
     Handle windowById(const std::string&) override { return 0; }
+    bool processId(Handle, std::uint32_t&) override { return false; }
+    Handle activeWindow() override { return 0; }
 };
 } // namespace
 
@@ -149,6 +154,31 @@ std::string WindowId(Handle window) {
 Handle WindowById(const std::string& id) {
     Backend* b = installed();
     return b && !id.empty() ? b->windowById(id) : 0;
+}
+
+void Backend::awaitChange(int timeoutMs) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(timeoutMs, 0, kChangePollMs)));
+}
+
+bool WindowProcessId(Handle window, std::uint32_t* processId) {
+    Backend* b = installed();
+    std::uint32_t got = 0;
+    if (!b || window == 0 || !processId || !b->processId(window, got)) return false;
+    *processId = got;
+    return true;
+}
+
+Handle ActiveWindow() {
+    Backend* b = installed();
+    return b ? b->activeWindow() : 0;
+}
+
+void AwaitChange(int timeoutMs) {
+    if (Backend* b = installed()) {
+        b->awaitChange(timeoutMs);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(timeoutMs, 0, kChangePollMs)));
 }
 
 } // namespace winsys

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// winsys.h: the eleven window operations the utility uses, over one process-wide backend.
+// winsys.h: the window operations the utility uses, over one process-wide backend.
 #pragma once
 
 #include "winsys/reason.h"
@@ -72,6 +72,18 @@ public:
     virtual std::string windowId(Handle window) = 0;
     // The listed window that id names now; 0 for none (malformed, gone, never there).
     virtual Handle windowById(const std::string& id) = 0;
+    // The id of the process that drew the window, where the window system knows it (X11's
+    // _NET_WM_PID, a compositor's client, the owning process on Windows); false when it does
+    // not say, and for a vanished window. A window system may be wrong: X11's is the client's
+    // own claim.
+    virtual bool processId(Handle window, std::uint32_t& out) = 0;
+    // The top-level window that has the keyboard focus, as the window system says; 0 when none
+    // has it or the window system does not say.
+    virtual Handle activeWindow() = 0;
+    // Returns once the window system has said that its windows may have changed, or after at
+    // most timeoutMs; a backend that hears nothing returns after a short poll interval. For
+    // callers that wait for a window to appear, and read again after each return.
+    virtual void awaitChange(int timeoutMs);
 
 protected:
     // moveResize and raise start with this: nothing refused yet.
@@ -110,6 +122,13 @@ Refusal LastRefusal();
 // without a backend.
 std::string WindowId(Handle window);
 Handle WindowById(const std::string& id);
+// The installed backend's process id of a window (false without one or where unknown), the
+// active window (0 for none), and a wait for the windows to change (at most timeoutMs).
+bool WindowProcessId(Handle window, std::uint32_t* processId);
+Handle ActiveWindow();
+void AwaitChange(int timeoutMs);
+// How long a backend that hears nothing of changes sleeps in awaitChange, at most.
+inline constexpr int kChangePollMs = 100;
 
 // v saturated to the 32-bit range: the one narrowing of 64-bit frame arithmetic.
 std::int32_t saturated(std::int64_t v);

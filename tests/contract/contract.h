@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// contract.h: what a backend's test fixture supplies so that one suite checks the nine
-// operations on its window system.
+// contract.h: what a backend's test fixture supplies so that one suite checks the
+// window operations on its window system.
 //
 // The suite (contract_tests.cpp) is linked with exactly one fixture file, which defines
 // makeContractDesktop(). Before the first check the suite installs the backend the fixture's
-// install() returns, as the application does at start-up, and then calls the nine operations
+// install() returns, as the application does at start-up, and then calls the operations
 // through the free functions of winsys.h only. The fixture makes real windows of the
 // desktop and changes them by the desktop's own means, never through winsys. Each check
 // destroys the windows it made before the next one starts; other windows (the desktop's
@@ -13,6 +13,7 @@
 
 #include "winsys/winsys.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -108,6 +109,12 @@ public:
         return shown == title;
     }
 
+    // The process that made the window, as the fixture knows it (it started that program);
+    // nullopt where it cannot tell, and the suite skips the check.
+    virtual std::optional<std::uint32_t> processByHand(winsys::Handle) { return std::nullopt; }
+    // Gives the window the keyboard focus by the desktop's own means, returning once the desktop
+    // has done it; false where the fixture cannot, and the suite skips the check.
+    virtual bool focusByHand(winsys::Handle) { return false; }
     // The monitor left of the one the session started on, in screen coordinates as the desktop
     // has it; nullopt where the session made one monitor. By default the session's own report
     // (the tools/*-session scripts export it with TOLVARINSKETTA_MONITORS=2).

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// contract_tests.cpp: what the nine operations do on every window system, checked on real
+// contract_tests.cpp: what the window operations do on every window system, checked on real
 // windows that the linked backend fixture makes.
 #include "desktop_test.h"
 #include "tests/support/wait.h"
@@ -241,6 +241,60 @@ TEST_F(Contract, AWindowIdFindsItsWindowAndNoOther) {
     destroy(a);
     EXPECT_EQ(winsys::WindowById(idA), 0u) << "a vanished window's id";
     EXPECT_EQ(winsys::WindowById(idB), b) << "the other window's still finds it";
+}
+
+// --- processes and the focus -----------------------------------------------------------------
+
+TEST_F(Contract, AWindowNamesTheProcessThatMadeIt) {
+    const Handle a = make("Pid A", frameAt(100, 100, 300, 200));
+    const Handle b = make("Pid B", frameAt(140, 130, 300, 200));
+    const auto madeA = desktop().processByHand(a);
+    if (!madeA) GTEST_SKIP() << desktop().name() << " cannot tell which process made a window";
+    std::uint32_t pid = 0;
+    ASSERT_TRUE(winsys::WindowProcessId(a, &pid));
+    EXPECT_EQ(pid, *madeA);
+    ASSERT_TRUE(winsys::WindowProcessId(b, &pid));
+    EXPECT_EQ(pid, desktop().processByHand(b).value_or(0));
+
+    // Inside an enumeration, as a caller choosing by process reads it, the answer is the same.
+    struct Seen {
+        Handle a, b;
+        std::vector<std::pair<Handle, std::uint32_t>> pids;
+    } seen{a, b, {}};
+    winsys::EnumWindows(
+        [](Handle w, std::intptr_t param) {
+            auto* s = reinterpret_cast<Seen*>(param);
+            std::uint32_t p = 0;
+            if (w == s->a || w == s->b)
+                s->pids.emplace_back(w, winsys::WindowProcessId(w, &p) ? p : 0);
+            return 1;
+        },
+        reinterpret_cast<std::intptr_t>(&seen));
+    for (const auto& [w, p] : seen.pids)
+        EXPECT_EQ(p, desktop().processByHand(w).value_or(0)) << "during an enumeration";
+    EXPECT_EQ(seen.pids.size(), 2u);
+
+    pid = 12345;
+    destroy(a);
+    EXPECT_FALSE(winsys::WindowProcessId(a, &pid)) << "a vanished window";
+    EXPECT_FALSE(winsys::WindowProcessId(0, &pid));
+    EXPECT_EQ(pid, 12345u) << "nothing written for no window";
+}
+
+TEST_F(Contract, TheFocusedWindowIsTheActiveOne) {
+    const Handle a = make("Focus A", frameAt(100, 100, 300, 200));
+    const Handle b = make("Focus B", frameAt(460, 130, 300, 200));
+    if (!desktop().focusByHand(a))
+        GTEST_SKIP() << desktop().name() << " cannot focus a window by its own means";
+    // The desktop has focused it; a compositor's listing may still be on its way.
+    testsupport::waitFor([&] { return winsys::ActiveWindow() == a; });
+    EXPECT_EQ(winsys::ActiveWindow(), a);
+    ASSERT_TRUE(desktop().focusByHand(b));
+    testsupport::waitFor([&] { return winsys::ActiveWindow() == b; });
+    EXPECT_EQ(winsys::ActiveWindow(), b);
+    destroy(b);
+    testsupport::waitFor([&] { return winsys::ActiveWindow() != b; });
+    EXPECT_NE(winsys::ActiveWindow(), b) << "a vanished window is not the active one";
 }
 
 // --- classes --------------------------------------------------------------------------------

@@ -15,7 +15,9 @@ public:
         return made;
     }
     winsys::Handle make(const contract::WindowWanted& wanted) override {
-        return sim_->addOnTop({wanted.title, wanted.className, false, true, wanted.frame});
+        winsys::sim::SimWindow w{wanted.title, wanted.className, false, true, wanted.frame};
+        w.pid = nextPid_++;
+        return sim_->addOnTop(std::move(w));
     }
     void minimise(winsys::Handle w) override {
         if (auto* window = sim_->window(w)) window->iconic = true;
@@ -33,6 +35,14 @@ public:
         w.desktopsOwn = true;
         return sim_->add(std::move(w));
     }
+    std::optional<std::uint32_t> processByHand(winsys::Handle w) override {
+        if (auto* window = sim_->window(w)) return window->pid;
+        return std::nullopt;
+    }
+    bool focusByHand(winsys::Handle w) override {
+        sim_->active = w;
+        return true;
+    }
     std::optional<winsys::Rect> frameByHand(winsys::Handle w) override {
         if (auto* window = sim_->window(w)) return window->rect;
         return std::nullopt;
@@ -40,6 +50,7 @@ public:
 
 private:
     winsys::sim::SimDesktop* sim_ = nullptr;
+    std::uint32_t nextPid_ = 4000;
 };
 
 } // namespace

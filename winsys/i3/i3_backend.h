@@ -55,6 +55,11 @@ public:
     int displayConnection() const override { return x11_->displayConnection(); }
     std::string windowId(Handle window) override;
     Handle windowById(const std::string& id) override;
+    // i3 keeps _NET_WM_PID and _NET_ACTIVE_WINDOW as the X server holds them.
+    bool processId(Handle window, std::uint32_t& out) override {
+        return x11_->processId(window, out);
+    }
+    Handle activeWindow() override { return x11_->activeWindow(); }
 
     // The X11 backend that lists, and answers for what i3 does not.
     x11::X11Backend& x11() { return *x11_; }

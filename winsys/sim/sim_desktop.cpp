@@ -99,6 +99,7 @@ bool SimDesktop::raise(Handle h) {
     if (it == windows_.end()) return false;
     if (it->window.desktopsOwn) return refused(Refusal::DesktopWindow);
     std::rotate(windows_.begin(), it, it + 1);
+    active = h;
     ++raiseCount;
     return true;
 }
@@ -111,6 +112,24 @@ std::string SimDesktop::windowId(Handle h) {
 Handle SimDesktop::windowById(const std::string& id) {
     const auto wanted = idFromText<Handle>(id);
     return wanted && window(*wanted) ? *wanted : 0;
+}
+
+bool SimDesktop::processId(Handle h, std::uint32_t& out) {
+    const SimWindow* w = window(h);
+    if (!w || w->pid == 0) return false;
+    out = w->pid;
+    return true;
+}
+
+Handle SimDesktop::activeWindow() {
+    return window(active) ? active : 0;
+}
+
+void SimDesktop::awaitChange(int timeoutMs) {
+    if (onAwaitChange)
+        onAwaitChange(timeoutMs);
+    else
+        Backend::awaitChange(timeoutMs);
 }
 
 } // namespace winsys::sim

@@ -4,6 +4,7 @@
 
 #include "winsys/winsys.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ struct SimWindow {
     bool visible = true;
     Rect rect;
     bool desktopsOwn = false; // a dock or the desktop: never moved nor raised
+    std::uint32_t pid = 0;    // the drawing process; 0 where the window system would not say
 };
 
 class SimDesktop final : public Backend {
@@ -41,6 +43,12 @@ public:
     bool listable = true;
     Reason whyNot;
 
+    // The window with the keyboard focus; a raise gives it the focus, as most desktops' do.
+    Handle active = 0;
+    // Runs in place of awaitChange's wait, given its timeout, so that tests change the desktop
+    // while a caller waits; without it awaitChange sleeps as a backend that hears nothing does.
+    std::function<void(int)> onAwaitChange;
+
     // Counts of the changing operations, for tests that check nothing moved.
     int moveCount = 0;
     int raiseCount = 0;
@@ -57,6 +65,9 @@ public:
     Reason failure() override { return listable ? Reason() : whyNot; }
     std::string windowId(Handle window) override;
     Handle windowById(const std::string& id) override;
+    bool processId(Handle window, std::uint32_t& out) override;
+    Handle activeWindow() override;
+    void awaitChange(int timeoutMs) override;
 
 private:
     struct Entry {

@@ -282,4 +282,19 @@ Handle Win32Backend::windowById(const std::string& id) {
     return search.found ? wanted : 0;
 }
 
+bool Win32Backend::processId(Handle window, std::uint32_t& out) {
+    HWND hwnd = toHwnd(window);
+    DWORD pid = 0;
+    if (!hwnd || !::IsWindow(hwnd) || ::GetWindowThreadProcessId(hwnd, &pid) == 0 || pid == 0)
+        return false;
+    out = pid;
+    return true;
+}
+
+Handle Win32Backend::activeWindow() {
+    HWND foreground = ::GetForegroundWindow();
+    HWND top = foreground ? ::GetAncestor(foreground, GA_ROOT) : nullptr;
+    return top ? toHandle(top) : 0;
+}
+
 } // namespace winsys::win32

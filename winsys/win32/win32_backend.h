@@ -32,6 +32,10 @@ public:
     bool raise(Handle window) override;
     std::string windowId(Handle window) override;
     Handle windowById(const std::string& id) override;
+    // GetWindowThreadProcessId's process.
+    bool processId(Handle window, std::uint32_t& out) override;
+    // The foreground window, or the top-level window that holds it.
+    Handle activeWindow() override;
 
     // How long, at most, MoveWindow and BringWindowToTop wait for another thread's window to
     // carry the change out (milliseconds). Zero posts the change and returns at once.

@@ -385,4 +385,46 @@ Handle X11Backend::windowById(const std::string& id) {
                : 0;
 }
 
+bool X11Backend::processId(Handle window, std::uint32_t& out) {
+    if (broken() || window == 0) return false;
+    drainEvents();
+    auto cookie = askProperty(c_, window, atoms_.netWmPid);
+    ++roundTrips_;
+    const Property pid = takeProperty(c_, cookie);
+    const auto values = pid.longs();
+    if (pid.type != XCB_ATOM_CARDINAL || values.empty() || values[0] == 0) return false;
+    out = values[0];
+    return true;
+}
+
+Handle X11Backend::activeWindow() {
+    if (broken()) return 0;
+    drainEvents();
+    auto activeCookie = askProperty(c_, root_, atoms_.activeWindow);
+    auto focusCookie = xcb_get_input_focus(c_);
+    xcb_flush(c_);
+    ++roundTrips_;
+    const auto named = takeProperty(c_, activeCookie).longs();
+    const auto focus = take(c_, xcb_get_input_focus_reply, focusCookie);
+    // Only a window the enumeration lists: a stale property may name a window long gone, and
+    // the input focus may sit in a client's child window.
+    Listing listing;
+    if (!list(listing, false)) return 0;
+    const auto listed = [&](Handle w) {
+        return w != 0 && std::find(listing.windows.begin(), listing.windows.end(), w) !=
+                             listing.windows.end();
+    };
+    if (!named.empty() && named[0] != 0) return listed(named[0]) ? named[0] : 0;
+    // No window manager names it: the listed window that holds the input focus, or an ancestor.
+    Handle w = focus ? focus->focus : 0;
+    for (int depth = 0; w > XCB_INPUT_FOCUS_FOLLOW_KEYBOARD && w != root_ && depth < 64; ++depth) {
+        if (listed(w)) return w;
+        ++roundTrips_;
+        const Tree tree = takeTree(c_, xcb_query_tree(c_, w));
+        if (!tree.ok) return 0;
+        w = tree.parent;
+    }
+    return 0;
+}
+
 } // namespace winsys::x11

@@ -45,6 +45,10 @@ public:
     int displayConnection() const override;
     std::string windowId(Handle window) override;
     Handle windowById(const std::string& id) override;
+    // _NET_WM_PID, the client's own claim.
+    bool processId(Handle window, std::uint32_t& out) override;
+    // The window manager's _NET_ACTIVE_WINDOW; with none, the client that holds the input focus.
+    Handle activeWindow() override;
 
     // How many times the backend has blocked for the server since it was opened; a
     // pipelined batch counts once.
