@@ -313,4 +313,49 @@ TEST_F(CliDesktop, WaitSeesAWindowMadeAfterItStartedAndEndsOnItsTimeOrAnInterrup
     EXPECT_EQ(r.out, "");
 }
 
+// --- a second monitor -------------------------------------------------------------------------
+
+// With a monitor left of the first: place puts a window wholly on it (at negative coordinates
+// where the desktop has it there) and across both, prints exactly that frame, and list shows it.
+TEST_F(CliDesktop, PlaceOntoTheLeftMonitorAndAcrossBothIsExact) {
+    const auto left = leftMonitor();
+    if (!left) GTEST_SKIP() << desktop().name() << " runs with one monitor here";
+    const Handle w =
+        make("CLI left monitor", frameAt(left->Right + 120, left->Top + 100, 400, 300));
+    const std::string id = winsys::WindowId(w);
+    const auto place = [&](const std::string& window, const Rect& target) {
+        std::vector<std::string> args = {"place"};
+        if (window == id) args.push_back("--id");
+        for (const std::string& a :
+             {window, std::to_string(target.Left), std::to_string(target.Top),
+              std::to_string(winsys::widthOf(target)), std::to_string(winsys::heightOf(target))})
+            args.push_back(a);
+        return runCli(args);
+    };
+    struct Case {
+        const char* what;
+        std::string window; // a title or an id
+        Rect target;
+    } cases[] = {
+        {"wholly on the left monitor, by title", "CLI left monitor",
+         frameAt(left->Left + 60, left->Top + 50, 517, 389)},
+        {"across both, by id", id, frameAt(left->Right - 200, left->Top + 80, 400, 300)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result r = place(c.window, c.target);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, frameText(c.target) + "\n");
+        EXPECT_EQ(frameOf(w), c.target);
+        // Shown where it is: a listed row with that frame (Wayfire leaves it off-screen).
+        if (desktop().differs(contract::Difference::StaysOnItsMonitor)) continue;
+        const nlohmann::json rows = list();
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const nlohmann::json& j) { return j.at("id") == id; });
+        ASSERT_NE(row, rows.end()) << "listed";
+        EXPECT_EQ(row->at("x"), c.target.Left);
+        EXPECT_EQ(row->at("y"), c.target.Top);
+    }
+}
+
 } // namespace
