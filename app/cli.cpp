@@ -131,7 +131,8 @@ Command parse(const std::vector<std::string>& args) {
         return args[++i];
     };
     const auto choose = [&](Selection::By by, const char* option) {
-        if (c.target.option == option) throw UsageError{std::string(option) + " is given twice"};
+        if (c.target.option && c.target.by == by)
+            throw UsageError{std::string(option) + " is given twice"};
         if (c.target.option)
             throw UsageError{std::string("choose the window once: ") + c.target.option + " and " +
                              option + " are both given"};
@@ -269,13 +270,14 @@ const Row* pick(const Selection& s, const std::vector<Row>& rows) {
     return nullptr;
 }
 
-// The window a command acts on; 0 for none. A title and an id need no listing, as the form's
-// own lookup needs none.
-winsys::Handle chosen(const Selection& s) {
+// The window a command acts on; 0 for none, with listed false when the listing it needed
+// failed. A title and an id need no listing, as the form's own lookup needs none.
+winsys::Handle chosen(const Selection& s, bool& listed) {
+    listed = true;
     if (s.by == Selection::By::Title) return winsys::FindWindowA(nullptr, s.text.c_str());
     if (s.by == Selection::By::Id) return winsys::WindowById(s.text);
     std::vector<Row> rows;
-    listRows(rows, extrasFor(s));
+    listed = listRows(rows, extrasFor(s));
     const Row* row = pick(s, rows);
     return row ? row->window : 0;
 }
@@ -407,10 +409,16 @@ int execute(const Command& c, std::ostream& out, std::ostream& err) {
     }
     if (c.kind == Command::Kind::Wait) return waitFor(c, out, err);
 
-    const winsys::Handle window = chosen(c.target);
+    bool listed = true;
+    const winsys::Handle window = chosen(c.target, listed);
     if (window == 0) {
         err << kProgram << ": no window " << named(c.target)
-            << (c.target.by == Selection::By::Active ? " is listed" : "") << '\n';
+            << (c.target.by == Selection::By::Active ? " is listed" : "");
+        if (!listed) {
+            err << "; ";
+            notListed(err);
+        }
+        err << '\n';
         return kFailed;
     }
     if (c.kind == Command::Kind::Raise) {

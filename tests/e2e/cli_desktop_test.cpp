@@ -288,15 +288,20 @@ TEST_F(CliDesktop, SelectionByFocusIsTheActiveWindow) {
 }
 
 TEST_F(CliDesktop, WaitSeesAWindowMadeAfterItStartedAndEndsOnItsTimeOrAnInterrupt) {
-    ProgramRun waiting(CLI_PATH, cliOptions({"wait", "--timeout", "120", "CLI waited for"}));
+    ProgramRun waiting(CLI_PATH,
+                       cliOptions({"wait", "--json", "--timeout", "120", "CLI waited for"}));
     // Started before the window exists; whether its first listing comes before or after the
-    // window, it must print the window's row once the window is listed.
+    // window, it must print the window's row once the window is listed. That may be before
+    // the window has its frame: a desktop places or tiles a new window first.
     ASSERT_TRUE(waiting.running());
     const Handle w = make("CLI waited for", frameAt(170, 150, 330, 220));
     ASSERT_TRUE(waiting.endsWithin(std::chrono::seconds(120)));
     Result r = ended(waiting);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, frameText(frameOf(w)) + "\tCLI waited for\n");
+    const nlohmann::json row = nlohmann::json::parse(r.out);
+    ASSERT_EQ(row.size(), 1u) << r.out;
+    EXPECT_EQ(row[0].at("id"), winsys::WindowId(w));
+    EXPECT_EQ(row[0].at("title"), "CLI waited for");
 
     r = runCli({"wait", "--timeout", "0.5", "--class", "CliNeverMade"});
     EXPECT_EQ(r.status, 1);

@@ -824,11 +824,16 @@ TEST_F(CliTest, WaitTimesOutWithStatusOneNamingTheSelection) {
     EXPECT_EQ(r.status, cli::kFailed);
     EXPECT_EQ(r.err, "tolvarinsketta-cli: no window of the class \"Absent\\x1b[8m\" was listed "
                      "within 0.25 s\n");
-    // A desktop that cannot list says so at the end.
+    // A desktop that cannot list says so at the end, and so do the choices that list.
     sim.listable = false;
     r = run({"wait", "--timeout", "0", "present"});
     EXPECT_EQ(r.status, cli::kFailed);
     EXPECT_NE(r.err.find("within 0 s; the window system did not list its windows"),
+              std::string::npos)
+        << r.err;
+    r = run({"raise", "--class", "Editor"});
+    EXPECT_EQ(r.status, cli::kFailed);
+    EXPECT_NE(r.err.find("no window of the class \"Editor\"; the window system did not list"),
               std::string::npos)
         << r.err;
 }
