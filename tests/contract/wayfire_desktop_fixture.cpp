@@ -10,6 +10,7 @@
 
 #include "winsys/wayfire/wayfire_backend.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -44,9 +45,22 @@ public:
             return contract::kWaylandTitlesCut;
         case Difference::SnapshotDuringEnumeration:
             return "one list-views answers every window's facts before the callbacks run";
+        case Difference::StaysOnItsMonitor:
+            return "configure-view places a view relative to the output it is on and leaves it "
+                   "there: placed over the left output, its frame reads back exactly, but "
+                   "list-views still names the first output, off which it lies, so it is not "
+                   "visible";
         default:
             return std::nullopt;
         }
+    }
+
+    // The leftmost of two or more outputs, as Wayfire lists them.
+    std::optional<Rect> leftMonitor() override {
+        const auto outputs = probe_.outputs();
+        if (outputs.size() < 2) return std::nullopt;
+        return *std::min_element(outputs.begin(), outputs.end(),
+                                 [](const Rect& a, const Rect& b) { return a.Left < b.Left; });
     }
 
 private:
