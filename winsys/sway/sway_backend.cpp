@@ -3,12 +3,12 @@
 #include "sway_backend.h"
 
 #include "winsys/json/lenient_json.h"
+#include "winsys/settle.h"
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <thread>
 #include <unordered_map>
 
 namespace winsys::sway {
@@ -192,30 +192,17 @@ bool SwayBackend::command(const std::string& text) {
 
 template <class Done>
 void SwayBackend::settle(std::int64_t conId, Done done, int quietMs, const std::string* again) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(settleTimeoutMs_);
-    const auto quiet = std::chrono::milliseconds(quietMs);
-    bool reached = false;
-    Clock::time_point reachedAt{};
+    SettleBound bound(settleTimeoutMs_);
+    bound.hold = std::chrono::milliseconds(quietMs);
     int resends = 0;
-    auto pause = std::chrono::milliseconds(1);
-    for (;;) {
+    const auto look = [&] {
         View now;
-        if (!fresh(conId, now)) break; // it went away meanwhile
-        const auto t = Clock::now();
-        if (done(now)) {
-            if (!reached) reachedAt = t;
-            reached = true;
-            if (t - reachedAt >= quiet) return;
-        } else if (reached) {
-            reached = false;
-            if (again && resends++ < 3 && !command(*again)) break;
-        }
-        if (t >= deadline || broken_) break;
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(10));
-    }
-    if (!reached) ++settleGiveUps_;
+        if (!fresh(conId, now)) return Seen::stop; // it went away meanwhile
+        if (done(now)) return Seen::there;
+        return broken_ ? Seen::stop : Seen::notYet;
+    };
+    const auto resend = [&] { return !again || resends++ >= 3 || command(*again); };
+    if (!winsys::settle(bound, look, Backoff(), resend)) ++settleGiveUps_;
 }
 
 bool SwayBackend::place(const std::int64_t& conId, int x, int y, int w, int h) {

@@ -3,12 +3,14 @@
 // window-rules requests.
 #include "wayfire_backend.h"
 
+#include "winsys/settle.h"
+#include "winsys/x11/geometry.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
-#include <thread>
 #include <unordered_map>
 
 namespace winsys::wayfire {
@@ -168,16 +170,12 @@ bool WayfireBackend::list(std::vector<View>& out) {
 }
 
 template <class Done> bool WayfireBackend::settle(Done done) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(settleTimeoutMs_);
-    auto pause = std::chrono::milliseconds(1);
-    for (;;) {
+    const auto look = [&] {
         std::vector<View> now;
-        if (list(now) && done(now)) return true;
-        if (Clock::now() >= deadline || broken_) break;
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(10));
-    }
+        if (list(now) && done(now)) return Seen::there;
+        return broken_ ? Seen::stop : Seen::notYet;
+    };
+    if (winsys::settle(SettleBound(settleTimeoutMs_), look, Backoff())) return true;
     ++settleGiveUps_;
     return false;
 }
@@ -203,10 +201,10 @@ bool WayfireBackend::place(const std::int64_t& id, int x, int y, int width, int 
     std::int64_t h = clamped(height, down + 1, kMax);
     std::int64_t fx = clamped(x, kMin, kMax - w), fy = clamped(y, kMin, kMax - h);
     if (v.x11 != 0) {
-        w = clamped(w, across + 1, across + UINT16_MAX);
-        h = clamped(h, down + 1, down + UINT16_MAX);
-        fx = clamped(fx, INT16_MIN - left, INT16_MAX - left);
-        fy = clamped(fy, INT16_MIN - top, INT16_MAX - top);
+        w = x11::inSizeRange(w, across + 1, -across);
+        h = x11::inSizeRange(h, down + 1, -down);
+        fx = x11::inPositionRange(fx, left, left);
+        fy = x11::inPositionRange(fy, top, top);
     }
     const Rect target = {static_cast<std::int32_t>(fx), static_cast<std::int32_t>(fy),
                          static_cast<std::int32_t>(fx + w), static_cast<std::int32_t>(fy + h)};
