@@ -28,14 +28,7 @@ bool collect(const Json& node, int depth, std::vector<Con>& out) {
         c.window = static_cast<Handle>(window);
         const std::string floating = field::text(node, "floating").value_or("");
         c.floating = floating == "user_on" || floating == "auto_on";
-        if (const Json* r = field::object(node, "rect")) {
-            // Integers only, as i3 writes them (rectOf would take a fraction too); sums in 64
-            // bits of numbers that each fit 64 bits could still overflow.
-            const std::int32_t x = field::toInt32(integer(*r, "x"));
-            const std::int32_t y = field::toInt32(integer(*r, "y"));
-            c.frame = {x, y, farEdge(x, field::toInt32(integer(*r, "width"))),
-                       farEdge(y, field::toInt32(integer(*r, "height")))};
-        }
+        if (const Json* r = field::object(node, "rect")) c.frame = field::rectOfIntegers(*r);
         if (c.conId > 0) out.push_back(c);
     }
     for (const char* key : {"nodes", "floating_nodes"}) {

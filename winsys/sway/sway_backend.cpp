@@ -59,17 +59,11 @@ View viewFrom(const Json& node, bool floating, const Identity& own) {
     if (const std::int64_t x11 = integer(node, "window"); x11 > 0 && x11 <= UINT32_MAX)
         v.x11 = static_cast<std::uint32_t>(x11);
     v.floating = floating;
-    // Integers only, as sway writes them (rectOf would take a fraction too).
-    std::int32_t x = 0, y = 0, w = 0, h = 0, title = 0;
-    if (const Json* r = field::object(node, "rect")) {
-        x = field::toInt32(integer(*r, "x"));
-        y = field::toInt32(integer(*r, "y"));
-        w = field::toInt32(integer(*r, "width"));
-        h = field::toInt32(integer(*r, "height"));
-    }
+    const Json* r = field::object(node, "rect");
+    v.frame = r ? field::rectOfIntegers(*r) : Rect{};
+    // The rect leaves out the title bar above it.
     if (const Json* d = field::object(node, "deco_rect"))
-        title = field::toInt32(integer(*d, "height"));
-    v.frame = {x, field::toInt32(std::int64_t{y} - title), farEdge(x, w), farEdge(y, h)};
+        v.frame.Top = saturated(std::int64_t{v.frame.Top} - integer(*d, "height"));
     return v;
 }
 

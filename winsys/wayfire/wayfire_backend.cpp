@@ -72,7 +72,7 @@ bool parseViews(const Json& views, const Json& outputs, std::vector<View>& out,
     std::unordered_map<std::int64_t, Rect> screens;
     for (const Json& o : outputs)
         if (const Json* g = field::object(o, "geometry"))
-            screens.emplace(field::integer(o, "id").value_or(-1), field::rectOf(*g));
+            screens.emplace(field::integer(o, "id").value_or(-1), field::rectOfIntegers(*g));
     for (const Json& v : views) {
         if (!v.is_object()) return false;
         const std::int64_t id = field::integer(v, "id").value_or(0);
@@ -89,7 +89,7 @@ bool parseViews(const Json& views, const Json& outputs, std::vector<View>& out,
         w.focused = field::integer(v, "last-focus-timestamp").value_or(0);
         const Json* frame = field::object(v, "geometry");
         const Json* client = field::object(v, "base-geometry");
-        const Rect local = frame ? field::rectOf(*frame) : Rect{};
+        const Rect local = frame ? field::rectOfIntegers(*frame) : Rect{};
         const auto screen = screens.find(field::integer(v, "output-id").value_or(-1));
         if (screen != screens.end()) {
             const Rect& s = screen->second;
@@ -100,7 +100,7 @@ bool parseViews(const Json& views, const Json& outputs, std::vector<View>& out,
         }
         w.frame = shifted(local, w.originX, w.originY);
         // The client surface is in layout coordinates already.
-        w.client = client ? field::rectOf(*client) : Rect{};
+        w.client = client ? field::rectOfIntegers(*client) : Rect{};
         out.push_back(std::move(w));
     }
     // Wayfire raises the view it focuses, so the last focused is on top. Views never focused
