@@ -59,31 +59,27 @@ bool parseTree(const std::string& json, std::vector<Con>& out) {
     return true;
 }
 
-std::unique_ptr<I3Backend> I3Backend::open(std::string* error) {
-    std::string why;
-    auto x11 = x11::X11Backend::open(nullptr, &why);
-    if (!x11) {
-        if (error) *error = why;
-        return nullptr;
-    }
+std::unique_ptr<I3Backend> I3Backend::open(WhyNot why) {
+    auto x11 = x11::X11Backend::open(nullptr, why);
+    if (!x11) return nullptr;
     // The root names the socket of the i3 that manages this very display; I3SOCK may be left
     // over from another session (or name sway's socket, which sway sets it to).
     std::string path;
     if (!x11->rootText("I3_SOCKET_PATH", path) || path.empty()) {
         const char* variable = std::getenv("I3SOCK");
         if (!variable || !*variable) {
-            if (error)
-                *error = "no i3 manages this display (the root window has no I3_SOCKET_PATH, and "
-                         "I3SOCK is not set).";
+            why.say(Reason::Code::notThisSession,
+                    "no i3 manages this display (the root window has no I3_SOCKET_PATH, and "
+                    "I3SOCK is not set).");
             return nullptr;
         }
         path = variable;
     }
     std::unique_ptr<I3Backend> b(new I3Backend(std::move(x11)));
     i3ipc::Version version;
-    if (!b->ipc_.handshake(path, "i3", b->ipcTimeoutMs_, version, error)) return nullptr;
+    if (!b->ipc_.handshake(path, "i3", b->ipcTimeoutMs_, version, why)) return nullptr;
     if (version.variant == "sway") {
-        if (error) *error = "The socket " + path + " is sway's, not i3's.";
+        why.say(Reason::Code::protocolWrong, "The socket " + path + " is sway's, not i3's.");
         return nullptr;
     }
     return b;

@@ -147,20 +147,20 @@ bool parseTree(const std::string& json, std::vector<View>& out, const Identity& 
     return true;
 }
 
-std::unique_ptr<SwayBackend> SwayBackend::open(std::string* error, const Identity& own) {
+std::unique_ptr<SwayBackend> SwayBackend::open(WhyNot why, const Identity& own) {
     const char* path = std::getenv("SWAYSOCK");
     if (!path || !*path) {
-        if (error) *error = "SWAYSOCK is not set, so this is no sway session.";
+        why.say(Reason::Code::notThisSession, "SWAYSOCK is not set, so this is no sway session.");
         return nullptr;
     }
-    return openAt(path, error, own);
+    return openAt(path, why, own);
 }
 
-std::unique_ptr<SwayBackend> SwayBackend::openAt(const std::string& path, std::string* error,
+std::unique_ptr<SwayBackend> SwayBackend::openAt(const std::string& path, WhyNot why,
                                                  const Identity& own) {
     std::unique_ptr<SwayBackend> b(new SwayBackend(own));
     i3ipc::Version version;
-    if (!b->ipc_.handshake(path, "sway", b->ipcTimeoutMs_, version, error)) return nullptr;
+    if (!b->ipc_.handshake(path, "sway", b->ipcTimeoutMs_, version, why)) return nullptr;
     return b;
 }
 

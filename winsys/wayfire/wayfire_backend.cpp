@@ -110,32 +110,32 @@ bool parseViews(const Json& views, const Json& outputs, std::vector<View>& out,
     return true;
 }
 
-std::unique_ptr<WayfireBackend> WayfireBackend::open(std::string* error, const Identity& own) {
+std::unique_ptr<WayfireBackend> WayfireBackend::open(WhyNot why, const Identity& own) {
     const char* path = std::getenv("WAYFIRE_SOCKET");
     if (!path || !*path) {
-        if (error)
-            *error = "WAYFIRE_SOCKET is not set, so this is no Wayfire session with its ipc "
-                     "plugin.";
+        why.say(Reason::Code::notThisSession,
+                "WAYFIRE_SOCKET is not set, so this is no Wayfire session with its ipc plugin.");
         return nullptr;
     }
-    return openAt(path, error, own);
+    return openAt(path, why, own);
 }
 
-std::unique_ptr<WayfireBackend> WayfireBackend::openAt(const std::string& path, std::string* error,
+std::unique_ptr<WayfireBackend> WayfireBackend::openAt(const std::string& path, WhyNot why,
                                                        const Identity& own) {
     std::unique_ptr<WayfireBackend> b(new WayfireBackend(own));
-    if (!b->ipc_.connect(path, error)) return nullptr;
+    if (!b->ipc_.connect(path, why)) return nullptr;
     // The ipc plugin answers every request; the window-rules methods come with ipc-rules.
     const std::optional<Json> outputs =
         b->ipc_.call(kListOutputs, Json::object(), b->ipcTimeoutMs_);
     if (!outputs || (!outputs->is_array() && !field::member(*outputs, "error"))) {
-        if (error) *error = "The socket " + path + " does not answer as Wayfire's IPC does.";
+        why.say(Reason::Code::protocolWrong,
+                "The socket " + path + " does not answer as Wayfire's IPC does.");
         return nullptr;
     }
     if (!outputs->is_array()) {
-        if (error)
-            *error = "Wayfire answers on " + path +
-                     " but not about its windows: its ipc-rules plugin is not loaded.";
+        why.say(Reason::Code::interfaceMissing,
+                "Wayfire answers on " + path +
+                    " but not about its windows: its ipc-rules plugin is not loaded.");
         return nullptr;
     }
     return b;

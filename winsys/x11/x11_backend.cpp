@@ -24,22 +24,25 @@ constexpr std::uint32_t kIconicState = 3;
 
 // --- connection -------------------------------------------------------------------------------
 
-std::unique_ptr<X11Backend> X11Backend::open(const char* display, std::string* error) {
+std::unique_ptr<X11Backend> X11Backend::open(const char* display, WhyNot why) {
     int screen = 0;
     xcb_connection_t* c = xcb_connect(display, &screen);
     if (!c || xcb_connection_has_error(c)) {
-        if (error) {
-            const char* name = display ? display : std::getenv("DISPLAY");
-            *error = std::string("Cannot open the X display \"") + (name ? name : "") + "\": " +
-                     (name && *name ? "the X server is not reachable."
-                                    : "no display is set (DISPLAY is empty).");
-        }
+        const char* name = display ? display : std::getenv("DISPLAY");
+        const bool named = name && *name;
+        std::string detail = "Cannot open the X display \"";
+        detail += named ? name : "";
+        detail += named ? "\": the X server is not reachable."
+                        : "\": no display is set (DISPLAY is empty).";
+        why.say(named ? Reason::Code::displayUnreachable : Reason::Code::noDisplay,
+                std::move(detail));
         if (c) xcb_disconnect(c);
         return nullptr;
     }
     std::unique_ptr<X11Backend> backend(new X11Backend(c, screen));
     if (backend->root_ == 0 || !backend->internAtoms()) {
-        if (error) *error = "The X display answered, but its screen or atoms could not be read.";
+        why.say(Reason::Code::protocolWrong,
+                "The X display answered, but its screen or atoms could not be read.");
         return nullptr;
     }
     return backend;
