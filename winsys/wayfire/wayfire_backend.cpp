@@ -43,21 +43,47 @@ Rect shifted(const Rect& r, std::int32_t dx, std::int32_t dy) {
 }
 
 // Each XWayland view gets the X11 client of its process whose window is where the view's
-// client surface is. Where several match (windows of one program on top of each other), none
-// is taken, and those views keep the names Wayfire reports.
-void pairX11(std::vector<View>& views, const std::vector<xwayland::XWaylandNames::Client>& x11) {
-    const auto alike = [](const View& v, const xwayland::XWaylandNames::Client& c) {
+// client surface is. Windows of one program on top of each other (a dock over the desktop it
+// draws) are told apart by their titles as the X server has them, read in one more batch only
+// then; where that leaves several alike, none is taken, and those views keep the names
+// Wayfire reports.
+void pairX11(std::vector<View>& views, const std::vector<xwayland::XWaylandNames::Client>& x11,
+             xwayland::XWaylandNames& names) {
+    using Client = xwayland::XWaylandNames::Client;
+    const auto alike = [](const View& v, const Client& c) {
         return v.pid > 0 && c.pid == v.pid && c.frame == v.client;
     };
-    for (View& v : views) {
-        const xwayland::XWaylandNames::Client* match = nullptr;
-        int clients = 0;
-        for (const auto& c : x11)
-            if (alike(v, c)) ++clients, match = &c;
-        const auto twins = std::count_if(views.begin(), views.end(), [&](const View& other) {
-            return other.pid == v.pid && other.client == v.client;
+    const auto twins = [&](const View& v, bool sameTitle) {
+        return std::count_if(views.begin(), views.end(), [&](const View& other) {
+            return other.pid == v.pid && other.client == v.client &&
+                   (!sameTitle || other.title == v.title);
         });
-        if (clients == 1 && twins == 1) v.x11 = match->window;
+    };
+    std::vector<std::pair<View*, std::vector<const Client*>>> unsure;
+    for (View& v : views) {
+        std::vector<const Client*> candidates;
+        for (const Client& c : x11)
+            if (alike(v, c)) candidates.push_back(&c);
+        if (candidates.size() == 1 && twins(v, false) == 1)
+            v.x11 = candidates.front()->window;
+        else if (!candidates.empty() && twins(v, true) == 1)
+            unsure.emplace_back(&v, std::move(candidates));
+    }
+    if (unsure.empty()) return;
+    std::vector<std::uint32_t> ids;
+    for (const auto& [v, candidates] : unsure)
+        for (const Client* c : candidates)
+            ids.push_back(c->window);
+    const std::vector<xwayland::XWaylandNames::Names> read = names.read(ids);
+    std::size_t k = 0;
+    for (const auto& [v, candidates] : unsure) {
+        const Client* match = nullptr;
+        int titled = 0;
+        for (const Client* c : candidates) {
+            const auto& n = read[k++];
+            if (n.hasTitle && n.title == v->title) ++titled, match = c;
+        }
+        if (titled == 1) v->x11 = match->window;
     }
 }
 
@@ -164,7 +190,7 @@ bool WayfireBackend::list(std::vector<View>& out) {
     if (!outputs || !parseViews(*views, *outputs, out, own())) return false;
     // Wayfire reports an X11 window's title as it decoded it and its class as its app id; the
     // X server has them as the program set them. Without an X server this asks nothing.
-    pairX11(out, xwayland_.clients());
+    pairX11(out, xwayland_.clients(), xwayland_);
     xwayland_.overlay(out, own());
     return true;
 }
