@@ -4,6 +4,7 @@
 // XWayland ones from testclient.
 #pragma once
 #include "tests/contract/contract.h"
+#include "tests/contract/desktops_own.h"
 #include "tests/support/escape.h"
 #include "tests/support/helper_process.h"
 
@@ -65,13 +66,8 @@ public:
     // windows are ordinary toplevels: differs() says so.
     winsys::Handle makeDesktopsOwn(DesktopPart part, const WindowWanted& wanted) override {
         if (!xwayland()) return 0;
-        const std::string window = std::to_string(
-            x11_->ok("create name=" + testsupport::escape(wanted.title) +
-                     " instance=contract class=" + testsupport::escape(wanted.className) +
-                     " type=" + (part == DesktopPart::Dock ? "dock" : "desktop") +
-                     " w=" + std::to_string(winsys::widthOf(wanted.frame)) +
-                     " h=" + std::to_string(winsys::heightOf(wanted.frame)))
-                .at(0));
+        const std::string window =
+            std::to_string(x11_->ok("create " + desktopsOwnLine(part, wanted)).at(0));
         madeX11(*x11_);
         std::optional<typename Probe::Facts> facts;
         if (!Probe::waitFor([&] { return (facts = byTitle(wanted.title)).has_value(); }))

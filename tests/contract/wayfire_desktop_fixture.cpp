@@ -34,10 +34,7 @@ public:
             return "Wayfire answers list-views with an empty message while any title is not "
                    "UTF-8, so no window at all can be listed then";
         case Difference::NoDesktopsOwnWindows:
-            if (xwayland())
-                return "an XWayland window typed as the desktop is not paired with its X11 "
-                       "client (Wayfire places it apart from its surface), so its type is not "
-                       "read and it is moved; a dock is paired and refused";
+            if (xwayland()) return std::nullopt;
             return "a Wayland panel or desktop is a layer-shell surface on a layer of its own, "
                    "which the backend never lists: no backend call can name it";
         case Difference::LongTitlesCut:

@@ -4,6 +4,7 @@
 // Runs inside tools/xdesktop (XDESKTOP_WM names the window manager, or "none"). Frames are
 // set and read back over a connection of this fixture's own, as another client of the server.
 #include "contract.h"
+#include "desktops_own.h"
 #include "tests/support/escape.h"
 #include "tests/support/x11_client.h"
 
@@ -164,12 +165,8 @@ public:
     Handle makeDesktopsOwn(contract::DesktopPart part,
                            const contract::WindowWanted& wanted) override {
         const Handle window = client_.create(
-            "name=" + escape(wanted.title) +
-            " instance=contract class=" + escape(wanted.className) +
-            " type=" + (part == contract::DesktopPart::Dock ? "dock" : "desktop") +
-            " x=" + std::to_string(wanted.frame.Left) + " y=" + std::to_string(wanted.frame.Top) +
-            " w=" + std::to_string(winsys::widthOf(wanted.frame)) +
-            " h=" + std::to_string(winsys::heightOf(wanted.frame)) + " position=1");
+            contract::desktopsOwnLine(part, wanted) + " x=" + std::to_string(wanted.frame.Left) +
+            " y=" + std::to_string(wanted.frame.Top) + " position=1");
         client_.settle();
         return window;
     }

@@ -37,9 +37,9 @@ bool parseTree(const std::string& json, std::vector<Con>& out);
 class I3Backend final : public Backend {
 public:
     // Connects to $DISPLAY and to the i3 that manages it: the socket the root window's
-    // I3_SOCKET_PATH names, else $I3SOCK. On failure returns null and, when error is given,
-    // a sentence saying why (sway's socket, too, is refused: it is no i3).
-    static std::unique_ptr<I3Backend> open(std::string* error);
+    // I3_SOCKET_PATH names, else $I3SOCK. On failure returns null and says why where asked
+    // (sway's socket, too, is refused: it is no i3).
+    static std::unique_ptr<I3Backend> open(WhyNot why);
 
     bool enumerate(EnumCallback visit, std::intptr_t param) override;
     bool title(Handle window, std::string& out) override;

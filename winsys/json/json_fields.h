@@ -91,8 +91,17 @@ inline std::int32_t toInt32(std::int64_t v) {
     return saturated(v);
 }
 
-// The frame of an object with x, y, width and height members (numbers, each 0 when absent or
-// of another kind), every edge saturated: no sum of a peer's numbers overflows.
+// The frame of an object with x, y, width and height members, every edge saturated: no sum of
+// a peer's numbers overflows. Whole numbers only, as sway, i3 and Wayfire write them: a member
+// that is absent, of another kind or a fraction reads as 0.
+inline Rect rectOfIntegers(const Json& v) {
+    const std::int32_t x = toInt32(integer(v, "x").value_or(0));
+    const std::int32_t y = toInt32(integer(v, "y").value_or(0));
+    return {x, y, farEdge(x, toInt32(integer(v, "width").value_or(0))),
+            farEdge(y, toInt32(integer(v, "height").value_or(0)))};
+}
+// The same for peers whose geometry may be fractional (KWin's scaled frames): any number,
+// rounded.
 inline Rect rectOf(const Json& v) {
     const std::int32_t x = toInt32(number(v, "x").value_or(0));
     const std::int32_t y = toInt32(number(v, "y").value_or(0));

@@ -4,6 +4,7 @@
 
 #include "replies.h"
 #include "title_text.h"
+#include "winsys/settle.h"
 #include "winsys/window_id.h"
 
 #include <algorithm>
@@ -19,28 +20,29 @@ namespace {
 constexpr std::uint32_t kWithdrawnState = 0;
 constexpr std::uint32_t kIconicState = 3;
 
-using Clock = std::chrono::steady_clock;
-
 } // namespace
 
 // --- connection -------------------------------------------------------------------------------
 
-std::unique_ptr<X11Backend> X11Backend::open(const char* display, std::string* error) {
+std::unique_ptr<X11Backend> X11Backend::open(const char* display, WhyNot why) {
     int screen = 0;
     xcb_connection_t* c = xcb_connect(display, &screen);
     if (!c || xcb_connection_has_error(c)) {
-        if (error) {
-            const char* name = display ? display : std::getenv("DISPLAY");
-            *error = std::string("Cannot open the X display \"") + (name ? name : "") + "\": " +
-                     (name && *name ? "the X server is not reachable."
-                                    : "no display is set (DISPLAY is empty).");
-        }
+        const char* name = display ? display : std::getenv("DISPLAY");
+        const bool named = name && *name;
+        std::string detail = "Cannot open the X display \"";
+        detail += named ? name : "";
+        detail += named ? "\": the X server is not reachable."
+                        : "\": no display is set (DISPLAY is empty).";
+        why.say(named ? Reason::Code::displayUnreachable : Reason::Code::noDisplay,
+                std::move(detail));
         if (c) xcb_disconnect(c);
         return nullptr;
     }
     std::unique_ptr<X11Backend> backend(new X11Backend(c, screen));
     if (backend->root_ == 0 || !backend->internAtoms()) {
-        if (error) *error = "The X display answered, but its screen or atoms could not be read.";
+        why.say(Reason::Code::protocolWrong,
+                "The X display answered, but its screen or atoms could not be read.");
         return nullptr;
     }
     return backend;
@@ -133,34 +135,32 @@ bool X11Backend::managed(const std::vector<std::uint32_t>& rootCheck,
 }
 
 // Gives up when nothing has happened for a while (the window manager refused or is done)
-// or at the overall bound.
+// or at the overall bound. Looks again after every batch of events.
 bool X11Backend::settle(const std::function<bool()>& done) {
-    if (done()) return true;
-    if (settleTimeoutMs_ <= 0) return false;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(settleTimeoutMs_);
-    const auto quiet = std::chrono::milliseconds(std::min(settleTimeoutMs_, settleQuietMs_));
-    auto lastActivity = Clock::now();
+    if (settleTimeoutMs_ <= 0) return done();
+    SettleBound bound(settleTimeoutMs_);
+    bound.idle = std::chrono::milliseconds(std::min(settleTimeoutMs_, settleQuietMs_));
     const int fd = xcb_get_file_descriptor(c_);
-    while (!broken()) {
+    const auto drained = [&] {
         bool got = false;
         while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
             std::free(e);
             got = true;
         }
-        if (got) {
-            lastActivity = Clock::now();
-            if (done()) return true;
-            continue;
-        }
-        const auto now = Clock::now();
-        const auto until = std::min(deadline, lastActivity + quiet);
-        if (now >= until) break;
+        return got;
+    };
+    const auto look = [&] { return done() ? Seen::there : broken() ? Seen::stop : Seen::notYet; };
+    const auto events = [&](SettleClock::time_point until) {
+        if (drained()) return true;
         pollfd p{fd, POLLIN, 0};
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
-        ::poll(&p, 1, static_cast<int>(wait.count()) + 1);
-    }
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - SettleClock::now());
+        ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(0, wait.count())) + 1);
+        return drained();
+    };
+    if (winsys::settle(bound, look, events)) return true;
     ++settleGiveUps_;
-    return done();
+    return false;
 }
 
 // --- facts --------------------------------------------------------------------------------

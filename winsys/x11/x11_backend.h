@@ -23,9 +23,9 @@ struct Property;
 
 class X11Backend final : public Backend {
 public:
-    // Connects to display (null: $DISPLAY). On failure returns null and, when error
-    // is given, a sentence saying why.
-    static std::unique_ptr<X11Backend> open(const char* display, std::string* error);
+    // Connects to display (null: $DISPLAY). On failure returns null and says why
+    // (the reason and a sentence) where asked.
+    static std::unique_ptr<X11Backend> open(const char* display, WhyNot why);
     ~X11Backend() override;
     X11Backend(const X11Backend&) = delete;
     X11Backend& operator=(const X11Backend&) = delete;
