@@ -70,7 +70,8 @@ inline std::unique_ptr<Backend> opened(std::unique_ptr<Backend> backend, const c
                                        Reason* why) {
     if (!backend && why) {
         if (!*why) why->code = Reason::Code::notOpened;
-        why->peer = peer;
+        // Built, then moved: GCC 12 warns falsely (-Wrestrict) on assigning the C string.
+        why->peer = std::string(peer);
     }
     return backend;
 }
