@@ -7,6 +7,7 @@
 #include "tests/support/escape.h"
 #include "tests/support/helper_process.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -138,6 +139,12 @@ protected:
     }
 
     bool xwayland() const { return xwayland_; }
+    // The process of the helper that made the window; nullopt for one not made here.
+    std::optional<std::uint32_t> madeBy(winsys::Handle h) const {
+        const auto it = windows_.find(h);
+        if (it == windows_.end()) return std::nullopt;
+        return static_cast<std::uint32_t>(it->second.helper->pid());
+    }
 
     // The window titled title, as the probe finds it.
     virtual std::optional<typename Probe::Facts> byTitle(const std::string& title) = 0;

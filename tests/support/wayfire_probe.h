@@ -30,9 +30,10 @@ public:
     struct Facts {
         std::string id, title;
         bool minimized = false;
-        winsys::Rect frame;  // geometry: the outer frame
-        winsys::Rect client; // base-geometry
-        bool top = false;    // focused last of all views
+        winsys::Rect frame;     // geometry: the outer frame
+        winsys::Rect client;    // base-geometry
+        bool top = false;       // focused last of all views
+        bool activated = false; // has the keyboard focus
     };
 
     std::optional<Facts> byTitle(const std::string& title) {
@@ -56,6 +57,7 @@ public:
             f.id = std::to_string(v.value("id", std::int64_t{0}));
             f.title = v.value("title", "");
             f.minimized = v.value("minimized", false);
+            f.activated = v.value("activated", false);
             f.frame = rect(v, "geometry");
             f.client = rect(v, "base-geometry");
             const std::int64_t focus = v.value("last-focus-timestamp", std::int64_t{0});

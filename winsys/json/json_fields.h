@@ -61,6 +61,13 @@ inline std::optional<std::int64_t> integer(const Json& v, const char* key) {
     if (!m->is_number_integer()) return std::nullopt;
     return m->get<std::int64_t>();
 }
+// A process id: a positive integer within pid_t's 32 bits; 0, for none known, otherwise.
+inline std::uint32_t processId(const Json& v, const char* key) {
+    const std::optional<std::int64_t> n = integer(v, key);
+    return n && *n > 0 && *n <= std::numeric_limits<std::int32_t>::max()
+               ? static_cast<std::uint32_t>(*n)
+               : 0;
+}
 // An array or object member, or null.
 inline const Json* array(const Json& v, const char* key) {
     const Json* m = member(v, key);
