@@ -4,6 +4,7 @@
 //
 // Runs inside tools/sway-session. What sway itself says is read over the test desktop's own
 // IPC connection, never through the backend.
+#include "tests/support/change_wait.h"
 #include "tests/support/sway_desktop.h"
 #include "tests/support/winsys_probe.h"
 #include "winsys/sway/sway_backend.h"
@@ -335,42 +336,20 @@ TEST_F(Sway, TitlesAreReadFreshOutsideAnEnumeration) {
     EXPECT_TRUE(desktop_->waitFor(con(n), [&](const auto&) { return text(n) == "native after"; }));
 }
 
-// sway says when a window is made: a wait for a change returns on it, however long it may take
-// (ten minutes, beyond the test's own time limit), and the window is listed by then.
+// sway says when a window is made: a wait for a change ends on it and on nothing before it,
+// however long it may take, and the window is listed by then.
 TEST_F(Sway, AWindowMadeDuringAWaitEndsItAndIsListed) {
-    const auto count = [](SwayBackend& b) {
-        int n = 0;
-        b.enumerate(
-            [](Handle, std::intptr_t p) {
-                ++*reinterpret_cast<int*>(p);
-                return 1;
-            },
-            reinterpret_cast<std::intptr_t>(&n));
-        return n;
-    };
     for (Kind kind : {Kind::Wayland, Kind::XWayland}) {
         SCOPED_TRACE(kindName(kind));
         std::string error;
-        const auto waiting = SwayBackend::open(&error); // a subscription of its own, from now
+        const auto waiting = SwayBackend::open(&error); // a subscription of its own
         ASSERT_TRUE(waiting) << error;
-        waiting->awaitChange(0);
-        const int before = count(*waiting);
-        std::string failed;
-        std::thread maker([&] {
-            // Later than a poll's interval, so that only the event can end the wait in time.
-            std::this_thread::sleep_for(std::chrono::milliseconds(4 * winsys::kChangePollMs));
-            try {
-                desktop_->make(kind, "made while waiting", "org.example.Wait",
-                               Rect{100, 100, 400, 300});
-            } catch (const std::exception& e) {
-                failed = e.what();
-            }
+        const auto seen = testsupport::waitWhileMade(*waiting, [&] {
+            desktop_->make(kind, "made while waiting", "org.example.Wait",
+                           Rect{100, 100, 400, 300});
         });
-        waiting->awaitChange(600000);
-        const int after = count(*waiting);
-        maker.join();
-        ASSERT_EQ(failed, "");
-        EXPECT_EQ(after, before + 1);
+        EXPECT_EQ(seen.failed, "");
+        EXPECT_EQ(seen.early, 0) << "a wait ended with nothing changed";
         desktop_->clear();
     }
 }

@@ -3,16 +3,15 @@
 // which order, where), and, in a Wayfire session (tools/wayfire-session) with the contract
 // fixture's windows, the bounds it keeps a frame within and the events a wait returns on.
 #include "tests/contract/desktop_test.h"
+#include "tests/support/change_wait.h"
 #include "tests/support/forged_ipc.h"
 #include "winsys/wayfire/wayfire_backend.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -154,41 +153,20 @@ TEST_F(WayfireBounds, AnXWaylandWindowStaysWithinTheX11Range) {
     EXPECT_EQ(winsys::heightOf(got), 200);
 }
 
-// Wayfire says when a view is mapped: a wait for a change returns on it, however long it may
-// take (ten minutes, beyond the test's own time limit), and the window is listed by then.
+// Wayfire says when a view is mapped: a wait for a change ends on it (or on the title and
+// app id it sends just before) and on nothing earlier, however long it may take, and the
+// window is listed by then.
 class WayfireEvents : public contract::DesktopTest {};
 
 TEST_F(WayfireEvents, AWindowMadeDuringAWaitEndsItAndIsListed) {
     std::string error;
     const auto waiting = winsys::wayfire::WayfireBackend::open(&error); // a watch of its own
     ASSERT_TRUE(waiting) << error;
-    const auto count = [&] {
-        int n = 0;
-        waiting->enumerate(
-            [](winsys::Handle, std::intptr_t p) {
-                ++*reinterpret_cast<int*>(p);
-                return 1;
-            },
-            reinterpret_cast<std::intptr_t>(&n));
-        return n;
-    };
-    waiting->awaitChange(0);
-    const int before = count();
-    std::string failed;
-    std::thread maker([&] {
-        // Later than a poll's interval, so that only the event can end the wait in time.
-        std::this_thread::sleep_for(std::chrono::milliseconds(4 * winsys::kChangePollMs));
-        try {
-            make("made while waiting", {100, 100, 400, 300}, "org.example.Wait");
-        } catch (const std::exception& e) {
-            failed = e.what();
-        }
+    const auto seen = testsupport::waitWhileMade(*waiting, [&] {
+        make("made while waiting", {100, 100, 400, 300}, "org.example.Wait");
     });
-    waiting->awaitChange(600000);
-    const int after = count();
-    maker.join();
-    ASSERT_EQ(failed, "");
-    EXPECT_EQ(after, before + 1);
+    EXPECT_EQ(seen.failed, "");
+    EXPECT_EQ(seen.early, 0) << "a wait ended with nothing changed";
 }
 
 } // namespace
