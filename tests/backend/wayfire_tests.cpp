@@ -118,6 +118,21 @@ TEST(WayfireViews, FramesAreInTheLayoutAndOtherWorkspacesAreNotShown) {
     }
 }
 
+TEST(WayfireViews, TheProcessIsTheViewsPidAndTheActivatedViewIsTheActiveOne) {
+    const Json views = Json::array({
+        view(1, "active", 300, {{"pid", 4242}, {"activated", true}}),
+        view(2, "no pid of 32 bits", 200, {{"pid", 2147483648LL}, {"activated", "yes"}}),
+        view(3, "no activated", 100, {{"pid", -1}}),
+    });
+    std::vector<View> out;
+    ASSERT_TRUE(winsys::wayfire::parseViews(views, kOutputs, out));
+    std::vector<std::pair<std::uint32_t, bool>> facts;
+    for (const View& v : out)
+        facts.emplace_back(v.pid, v.active);
+    EXPECT_EQ(facts,
+              (std::vector<std::pair<std::uint32_t, bool>>{{4242, true}, {0, false}, {0, false}}));
+}
+
 // The socket layer's peer check holds for Wayfire's socket too: another user's is refused before
 // a word is sent.
 TEST(WayfireViews, ASocketOfAnotherUserIsNotBelieved) {

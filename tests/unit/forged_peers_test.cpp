@@ -203,6 +203,19 @@ TEST(SwayTree, TitlesAndClassesReadBackExactlyBesideBytesThatAreNotUtf8) {
                                                                        {plane16, stray}}));
 }
 
+TEST(SwayTree, TheProcessIsTheViewsPidAndTheFocusedViewIsTheActiveOne) {
+    std::vector<winsys::sway::View> views;
+    ASSERT_TRUE(winsys::sway::parseTree(swayTree(swayView(R"("pid":4242,"focused":true)") + "," +
+                                                 swayView(R"("pid":-1,"focused":"yes")") + "," +
+                                                 swayView(R"("pid":2147483648)")),
+                                        views));
+    std::vector<std::pair<std::uint32_t, bool>> facts;
+    for (const auto& v : views)
+        facts.emplace_back(v.pid, v.active);
+    EXPECT_EQ(facts,
+              (std::vector<std::pair<std::uint32_t, bool>>{{4242, true}, {0, false}, {0, false}}));
+}
+
 TEST(SwayForged, ATreeTooDeepListsNothingAndTheNextAnswerIsReadAgain) {
     int trees = 0;
     ForgedIpc forged([&](std::uint32_t type) -> std::optional<std::string> {

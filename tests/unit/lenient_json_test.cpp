@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // lenient_json_test.cpp: a peer's JSON whose strings hold bytes that are not UTF-8 reads back
-// byte for byte, beside every kind of character, the carrier's own included.
+// byte for byte, beside every kind of character, the carrier's own included; and the typed
+// reads of its members.
+#include "winsys/json/json_fields.h"
 #include "winsys/json/lenient_json.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -68,6 +71,32 @@ TEST(LenientJson, KeysNestingAndRefusals) {
     EXPECT_FALSE(parseLenient("{\"s\":1\xFF}")) << "outside strings JSON is ASCII";
     EXPECT_FALSE(parseLenient("{\"s\":\"\xFF")) << "a string never closed";
     EXPECT_FALSE(parseLenient("\xFF"));
+}
+
+// A compositor's process id is believed only as a pid can be: positive, within 32 signed bits.
+TEST(JsonFields, AProcessIdIsAPositiveIntegerOf32Bits) {
+    struct Case {
+        const char* pid;
+        std::uint32_t read;
+    } cases[] = {
+        {"4242", 4242},
+        {"2147483647", 2147483647},
+        {"2147483648", 0},
+        {"4294967297", 0},
+        {"18446744073709551615", 0},
+        {"0", 0},
+        {"-7", 0},
+        {"42.5", 0},
+        {"\"42\"", 0},
+        {"null", 0},
+        {"[42]", 0},
+    };
+    for (const Case& c : cases) {
+        const auto v = parseLenient(std::string("{\"pid\":") + c.pid + "}");
+        ASSERT_TRUE(v) << c.pid;
+        EXPECT_EQ(winsys::json::processId(*v, "pid"), c.read) << c.pid;
+    }
+    EXPECT_EQ(winsys::json::processId(*parseLenient("{}"), "pid"), 0u) << "none at all";
 }
 
 } // namespace
