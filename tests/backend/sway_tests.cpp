@@ -489,7 +489,7 @@ pid_t swayPid() {
 
 // Run on its own session: ends it. A sway that stops answering costs one bounded wait and
 // an empty list, and is used again once it answers; a sway that quits under the backend
-// leaves every operation answering as for no window, at once.
+// leaves every operation answering as for no window, at once, and a wait for its events ends.
 TEST(SwayGone, OperationsAnswerEmptyWhileSwayIsStoppedAndOnceItHasQuit) {
     std::string error;
     auto b = SwayBackend::open(&error);
@@ -515,10 +515,15 @@ TEST(SwayGone, OperationsAnswerEmptyWhileSwayIsStoppedAndOnceItHasQuit) {
     b->setIpcTimeout(5000);
     EXPECT_TRUE(b->enumerate(counter, reinterpret_cast<std::intptr_t>(&count)));
 
+    b->awaitChange(0); // subscribed to its events
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     // sway takes its time to end under load (XWayland goes with it); a minute bounds a hang.
     for (int i = 0; i < 6000 && ::kill(pid, 0) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Waits of ten minutes end with the events' connection, and then poll a socket nobody
+    // listens on (a hang here outlasts the test's time limit).
+    b->awaitChange(600000);
+    b->awaitChange(600000);
     start = std::chrono::steady_clock::now();
     count = 0;
     EXPECT_FALSE(b->enumerate(counter, reinterpret_cast<std::intptr_t>(&count)));
