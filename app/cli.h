@@ -6,9 +6,11 @@
 #include "text/display.h"
 #include "winsys/winsys.h"
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,20 +35,28 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
 // One row of the list: a window the form's list shows, with what scripts need of it.
 struct Row {
+    winsys::Handle window = 0;
     std::string id;
     std::string title; // the bytes the list holds
     std::string className;
     winsys::Rect frame;
+    std::optional<std::uint32_t> pid; // read with kProcess; nullopt where the system does not say
+    bool active = false;              // read with kFocus
 };
-// The rows of the form's list, in its order; false when the window system listed nothing.
-bool listRows(std::vector<Row>& out);
+// What a listing reads besides the frame, title, class and id: each costs a request per row or
+// per listing on some window systems, so the plain list reads neither.
+enum Extra : unsigned { kProcess = 1, kFocus = 2 };
+// The rows of the form's list, in its order, with the extras asked for; false when the window
+// system listed nothing.
+bool listRows(std::vector<Row>& out, unsigned extras = 0);
 
 // "WIDTHxHEIGHT+X+Y"; X and Y keep their sign after the "+" ("+-8").
 std::string frameText(const winsys::Rect& frame);
 // Titles, and every other outside text the command line prints, on one line and reversibly.
 using text::escapedTitle;
-// The rows as one JSON array, valid UTF-8 throughout, each object's keys in the order documented;
-// DEL, C1 controls and the line and paragraph separators escaped as JSON escapes C0 controls.
+// The rows as one JSON array (read with both extras), valid UTF-8 throughout, each object's keys
+// in the order documented; DEL, C1 controls and the line and paragraph separators escaped as
+// JSON escapes C0 controls.
 std::string rowsJson(const std::vector<Row>& rows);
 
 std::string usage(std::string_view backends = {});

@@ -14,6 +14,20 @@ std::string reasonText(const winsys::Reason& r) {
         return "X ディスプレイがありません（環境変数 DISPLAY が設定されていません）";
     case Code::notOpened:
         return peer + " に接続できませんでした";
+    case Code::notThisSession:
+        return peer + " のセッションではありません（そのソケットを示す設定がありません）";
+    case Code::displayUnreachable:
+        return "X ディスプレイに接続できませんでした（X サーバーが応答しません）";
+    case Code::socketRefused:
+        return peer + " のソケットに応答がありませんでした";
+    case Code::peerOfAnotherUser:
+        return peer + " のソケットは別のユーザーのものなので、使いませんでした";
+    case Code::protocolWrong:
+        return peer + " の応答が想定と違いました";
+    case Code::interfaceMissing:
+        return peer +
+               " は応答しましたが、ウィンドウを扱う機能がありません（プラグインが読み込まれて"
+               "いません）";
     case Code::displayLost:
         return "X サーバーとの接続が切れました";
     case Code::peerLost:
@@ -47,6 +61,18 @@ std::string reasonConsole(const winsys::Reason& r) {
         return "no X display (DISPLAY is not set)";
     case Code::notOpened:
         return peer + " could not be reached";
+    case Code::notThisSession:
+        return "this is no " + peer + " session (nothing names its socket)";
+    case Code::displayUnreachable:
+        return "the X display does not answer";
+    case Code::socketRefused:
+        return "nothing answers on " + peer + "'s socket";
+    case Code::peerOfAnotherUser:
+        return peer + "'s socket belongs to another user; it is not believed";
+    case Code::protocolWrong:
+        return peer + " does not answer as expected";
+    case Code::interfaceMissing:
+        return peer + " answers, but offers no window interface (a plugin is not loaded)";
     case Code::displayLost:
         return "the connection to the X server was lost";
     case Code::peerLost:

@@ -328,9 +328,12 @@ var WindowControl = class WindowControl {
         this._answerCaller(invocation, answer => {
             const workspace = global.workspace_manager.get_active_workspace();
             const sorted = global.display.sort_windows_by_stacking(managedWindows());
+            const focused = global.display.focus_window;
             const out = [];
             for (let i = sorted.length - 1; i >= 0; --i) {
                 const w = sorted[i];
+                // pid and active came later: an older backend reads past them, and a newer
+                // one reads an older extension's list without them.
                 out.push(Object.assign({
                     id: String(w.get_id()),
                     title: w.get_title() ?? '',
@@ -339,6 +342,8 @@ var WindowControl = class WindowControl {
                     onWorkspace: w.located_on_workspace(workspace),
                     shell: isShell(w),
                     xid: xidOf(w),
+                    pid: w.get_pid(),
+                    active: w === focused,
                 }, frameOf(w)));
             }
             answer.value(out);

@@ -3,6 +3,7 @@
 // sentences a person reads are the program's own (app/), in the form's and the console's words.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace winsys {
@@ -14,6 +15,19 @@ struct Reason {
         noDisplay,
         // Opening a backend: what it needs does not answer here or cannot be used (detail).
         notOpened,
+        // Opening a backend: nothing names its peer's socket here (no such session).
+        notThisSession,
+        // Opening a backend: the X display that is named does not answer.
+        displayUnreachable,
+        // Opening a backend: nothing answers on the socket named.
+        socketRefused,
+        // Opening a backend: the socket belongs to another user, or does not say whose it is.
+        peerOfAnotherUser,
+        // Opening a backend: the peer answers, but not in the protocol expected.
+        protocolWrong,
+        // Opening a backend: the peer answers, but without the part that handles windows (a
+        // plugin not loaded).
+        interfaceMissing,
         // An enumeration that listed nothing: the X server's connection broke.
         displayLost,
         // An enumeration that listed nothing: the compositor or shell (peer) went away.
@@ -36,6 +50,28 @@ struct Reason {
     std::string detail;
 
     explicit operator bool() const { return code != Code::none; }
+};
+
+// Where an opening step says why it did not open: into a reason (the code and its detail, for
+// start-up), into the detail alone (for a caller that only shows it), or nowhere.
+class WhyNot {
+public:
+    WhyNot(std::nullptr_t = nullptr) {}
+    WhyNot(std::string* detail) : detail_(detail) {}
+    WhyNot(Reason* reason) : reason_(reason) {}
+
+    void say(Reason::Code code, std::string detail) const {
+        if (reason_) {
+            reason_->code = code;
+            reason_->detail = std::move(detail);
+        } else if (detail_) {
+            *detail_ = std::move(detail);
+        }
+    }
+
+private:
+    std::string* detail_ = nullptr;
+    Reason* reason_ = nullptr;
 };
 
 } // namespace winsys

@@ -65,5 +65,14 @@ inline std::unique_ptr<Backend> opened(std::unique_ptr<Backend> backend, const c
     if (!backend && why) *why = {Reason::Code::notOpened, peer, std::move(detail)};
     return backend;
 }
+// The same for a backend whose opening steps said their reason into why themselves.
+inline std::unique_ptr<Backend> opened(std::unique_ptr<Backend> backend, const char* peer,
+                                       Reason* why) {
+    if (!backend && why) {
+        if (!*why) why->code = Reason::Code::notOpened;
+        why->peer = peer;
+    }
+    return backend;
+}
 
 } // namespace winsys

@@ -5,6 +5,7 @@
 #include "tests/support/escape.h"
 #include "tests/support/forged_ipc.h"
 #include "tests/support/i3_desktop.h"
+#include "tests/support/wait.h"
 #include "tests/support/winsys_probe.h"
 #include "tests/support/x11_client.h"
 
@@ -280,6 +281,38 @@ TEST_F(I3, RaisingFocusesAndPutsAFloatingWindowOnTop) {
                   std::find(order.begin(), order.end(), w == a ? b : a) - order.begin())
             << "as the list has them";
     }
+}
+
+TEST_F(I3, TheActiveWindowIsTheFocusedConsAndNoneOnAnEmptyWorkspace) {
+    const Handle a = make("Active a");
+    const Handle b = make("Active b");
+    for (Handle w : {a, b}) {
+        ASSERT_TRUE(i3.focus(w));
+        EXPECT_TRUE(testsupport::waitFor([&] { return winsys::ActiveWindow() == w; }));
+    }
+    // A workspace with no window focused: i3's tree has no focused window, and neither has the
+    // backend, though b is still listed (on a workspace not shown).
+    ASSERT_TRUE(i3.run("workspace tolvarinsketta-empty"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return i3.focused() == 0; }));
+    EXPECT_TRUE(testsupport::waitFor([&] { return winsys::ActiveWindow() == 0; }));
+    ASSERT_TRUE(i3.run("workspace back_and_forth"));
+    EXPECT_TRUE(testsupport::waitFor([&] { return winsys::ActiveWindow() == b; }));
+}
+
+TEST_F(I3, AWaitReturnsOnceI3ManagesANewWindow) {
+    // A backend of its own, as a command-line wait has.
+    std::string error;
+    const auto watcher = winsys::i3::I3Backend::open(&error);
+    ASSERT_TRUE(watcher) << error;
+    // Far beyond the ctest TIMEOUT: a wait that heard nothing fails the run.
+    constexpr int kLong = 30 * 60 * 1000;
+    watcher->awaitChange(kLong); // starts listening, returns at once
+    Handle made = 0;
+    std::thread maker([&] { made = client.create("name=i3%20awaited w=80 h=60"); });
+    while (watcher->find(nullptr, "i3 awaited") == 0)
+        watcher->awaitChange(kLong);
+    maker.join();
+    EXPECT_EQ(watcher->find(nullptr, "i3 awaited"), made);
 }
 
 TEST_F(I3, HostileTitlesReachNoCommand) {

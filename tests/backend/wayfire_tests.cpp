@@ -105,6 +105,11 @@ TEST(WayfireViews, FramesAreInTheLayoutAndOtherWorkspacesAreNotShown) {
          {2147483000, 0, 2147483647, 10},
          false,
          false},
+        {"a fraction, which Wayfire never writes, reads as 0",
+         {{"geometry", {{"x", 10.5}, {"y", 20}, {"width", 300}, {"height", 200.25}}}},
+         {0, 20, 300, 20},
+         true,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

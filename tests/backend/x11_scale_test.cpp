@@ -4,6 +4,8 @@
 #include "tests/backend/x11_fixture.h"
 
 #include <cstdio>
+#include <map>
+#include <set>
 
 using namespace x11backend;
 
@@ -171,7 +173,65 @@ TEST_F(Scale, AWindowManagersWholeListComesThrough) {
                 static_cast<unsigned long long>(r.roundTrips));
     xcb_delete_property(c, root, check);
     xcb_delete_property(c, root, stacking);
+    // Disconnecting drops what was not sent: a check left behind would pass for a window manager.
+    xcb_flush(c);
     xcb_disconnect(c);
 }
 
 } // namespace
+
+// What a caller choosing by process reads of every window.
+int visitReadingPids(Handle w, std::intptr_t p) {
+    auto& pids = *reinterpret_cast<std::map<Handle, std::uint32_t>*>(p);
+    std::uint32_t pid = 0;
+    if (winsys::WindowProcessId(w, &pid)) pids[w] = pid;
+    return 1;
+}
+
+TEST_F(Scale, ReadingEveryProcessIdInARefreshCostsOneBatchMore) {
+    const std::vector<int> counts =
+        withWm() ? std::vector<int>{10, 100} : std::vector<int>{10, 2000};
+    for (int n : counts) {
+        Client client;
+        // Each window claims a process of its own, and every third none, so that a pid
+        // landing on the wrong window or a missing one showing up shows.
+        std::map<Handle, std::uint32_t> claimed;
+        std::set<Handle> made;
+        for (int i = 0; i < n; ++i) {
+            const std::uint32_t pid = i % 3 == 2 ? 0 : 70000 + i;
+            const Handle w = client.create("name=pid%20" + std::to_string(i) +
+                                           " pid=" + std::to_string(pid) + " w=20 h=20");
+            made.insert(w);
+            if (pid) claimed[w] = pid;
+        }
+        client.settle(120);
+
+        const auto plain = backend->roundTrips();
+        int visits = 0;
+        ASSERT_TRUE(
+            winsys::EnumWindows(visitLikeTheList, reinterpret_cast<std::intptr_t>(&visits)));
+        const auto plainCost = backend->roundTrips() - plain;
+
+        std::map<Handle, std::uint32_t> read;
+        const auto before = backend->roundTrips();
+        ASSERT_TRUE(winsys::EnumWindows(visitReadingPids, reinterpret_cast<std::intptr_t>(&read)));
+        const auto cost = backend->roundTrips() - before;
+        EXPECT_EQ(cost, plainCost + 1) << "n=" << n;
+
+        std::map<Handle, std::uint32_t> mine;
+        for (const auto& [w, pid] : read)
+            if (made.count(w)) mine[w] = pid;
+        EXPECT_EQ(mine, claimed) << "n=" << n;
+        std::printf("refresh with %d windows: %llu round trips, %llu reading every pid\n", n,
+                    static_cast<unsigned long long>(plainCost),
+                    static_cast<unsigned long long>(cost));
+
+        // Outside an enumeration a pid is one request.
+        const auto [window, pid] = *claimed.begin();
+        const auto single = backend->roundTrips();
+        std::uint32_t got = 0;
+        EXPECT_TRUE(winsys::WindowProcessId(window, &got));
+        EXPECT_EQ(got, pid);
+        EXPECT_EQ(backend->roundTrips() - single, 1u);
+    }
+}

@@ -4,6 +4,7 @@
 // XWayland ones from testclient.
 #pragma once
 #include "tests/contract/contract.h"
+#include "tests/contract/desktops_own.h"
 #include "tests/support/escape.h"
 #include "tests/support/helper_process.h"
 
@@ -65,13 +66,8 @@ public:
     // windows are ordinary toplevels: differs() says so.
     winsys::Handle makeDesktopsOwn(DesktopPart part, const WindowWanted& wanted) override {
         if (!xwayland()) return 0;
-        const std::string window = std::to_string(
-            x11_->ok("create name=" + testsupport::escape(wanted.title) +
-                     " instance=contract class=" + testsupport::escape(wanted.className) +
-                     " type=" + (part == DesktopPart::Dock ? "dock" : "desktop") +
-                     " w=" + std::to_string(winsys::widthOf(wanted.frame)) +
-                     " h=" + std::to_string(winsys::heightOf(wanted.frame)))
-                .at(0));
+        const std::string window =
+            std::to_string(x11_->ok("create " + desktopsOwnLine(part, wanted)).at(0));
         madeX11(*x11_);
         std::optional<typename Probe::Facts> facts;
         if (!Probe::waitFor([&] { return (facts = byTitle(wanted.title)).has_value(); }))
@@ -139,11 +135,16 @@ protected:
     }
 
     bool xwayland() const { return xwayland_; }
-    // The process of the helper that made the window; nullopt for one not made here.
-    std::optional<std::uint32_t> madeBy(winsys::Handle h) const {
+    // The process of the helper that made the window (it drew it); nullopt for none made here.
+    std::optional<std::uint32_t> helperProcess(winsys::Handle h) const {
         const auto it = windows_.find(h);
-        if (it == windows_.end()) return std::nullopt;
+        if (it == windows_.end() || it->second.helper->pid() <= 0) return std::nullopt;
         return static_cast<std::uint32_t>(it->second.helper->pid());
+    }
+    // The probe's id of a window made here; empty for none.
+    std::string probeId(winsys::Handle h) const {
+        const auto it = windows_.find(h);
+        return it == windows_.end() ? std::string() : it->second.probeId;
     }
 
     // The window titled title, as the probe finds it.

@@ -14,6 +14,8 @@
 #include "winsys/winsys.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +58,9 @@ enum class Difference {
     // The fixture cannot make a window of the desktop's own by the desktop's own means, so
     // makeDesktopsOwn is not available.
     NoDesktopsOwnWindows,
+    // A window placed over another monitor stays on the monitor it was on: its frame reads
+    // back as placed, but it is shown nowhere there.
+    StaysOnItsMonitor,
 };
 
 // Why a Wayland-native test window's long title comes back cut, on every compositor: libwayland
@@ -110,9 +115,25 @@ public:
     // Gives the window the keyboard focus by the desktop's own means, returning once the desktop
     // has done it; false where the fixture cannot, and the suite skips the check.
     virtual bool focusByHand(winsys::Handle) { return false; }
+    // The monitor left of the one the session started on, in screen coordinates as the desktop
+    // has it; nullopt where the session made one monitor. By default the session's own report
+    // (the tools/*-session scripts export it with TOLVARINSKETTA_MONITORS=2).
+    virtual std::optional<winsys::Rect> leftMonitor() { return leftMonitorFromSession(); }
 
     // Why this backend must differ in a check, or nullopt when it need not.
     virtual std::optional<std::string> differs(Difference) const { return std::nullopt; }
+
+protected:
+    // TOLVARINSKETTA_LEFT_MONITOR=x,y,width,height; nullopt when unset or malformed.
+    static std::optional<winsys::Rect> leftMonitorFromSession() {
+        const char* text = std::getenv("TOLVARINSKETTA_LEFT_MONITOR");
+        int x = 0, y = 0, w = 0, h = 0;
+        char end = 0;
+        if (!text || std::sscanf(text, "%d,%d,%d,%d%c", &x, &y, &w, &h, &end) != 4 || w <= 0 ||
+            h <= 0)
+            return std::nullopt;
+        return winsys::Rect{x, y, x + w, y + h};
+    }
 };
 
 } // namespace contract

@@ -544,4 +544,35 @@ TEST_F(Contract, AHungWindowLeavesTheOperationsAnswering) {
     EXPECT_EQ(mineInOrder().front(), fine);
 }
 
+// --- a second monitor -------------------------------------------------------------------------
+
+// With two monitors side by side: a window moved wholly onto the left one (at negative x where
+// the desktop puts it there) and one across both keep exactly their frames, and stay listed.
+TEST_F(Contract, AWindowOnTheLeftMonitorOrAcrossBothHasExactlyItsFrame) {
+    const auto left = leftMonitor();
+    if (!left) GTEST_SKIP() << desktop().name() << " runs with one monitor here";
+    // Made on the monitor right of the left one, where the session started.
+    const Handle w = make("Left monitor", frameAt(left->Right + 120, left->Top + 100, 400, 300));
+    expectFrame(w, frameAt(left->Right + 120, left->Top + 100, 400, 300), "as made");
+    struct Case {
+        const char* what;
+        Rect target;
+    } cases[] = {
+        {"wholly on the left monitor", frameAt(left->Left + 60, left->Top + 50, 517, 389)},
+        {"at the left monitor's top-left corner", frameAt(left->Left, left->Top, 400, 300)},
+        {"across both monitors", frameAt(left->Right - 200, left->Top + 80, 400, 300)},
+        {"back on the first", frameAt(left->Right + 140, left->Top + 90, 400, 300)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(winsys::MoveWindow(w, c.target.Left, c.target.Top, winsys::widthOf(c.target),
+                                       winsys::heightOf(c.target), true))
+            << c.what;
+        expectFrame(w, c.target, std::string(c.what) + " " + show(c.target));
+        EXPECT_TRUE(listed(w)) << c.what;
+        if (!desktop().differs(Difference::StaysOnItsMonitor)) {
+            EXPECT_TRUE(winsys::IsWindowVisible(w)) << c.what;
+        }
+    }
+}
+
 } // namespace

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,15 @@ protected:
     void destroy(winsys::Handle w) {
         desktop().destroy(w);
         std::erase(alive_, w);
+    }
+    // The desktop's monitor left of the first; nullopt where the session made one, which fails
+    // the test where the session was asked for two (TOLVARINSKETTA_MONITORS).
+    static std::optional<winsys::Rect> leftMonitor() {
+        const auto left = desktop().leftMonitor();
+        const char* asked = std::getenv("TOLVARINSKETTA_MONITORS");
+        if (!left && asked && std::string(asked) != "1")
+            ADD_FAILURE() << "the session was asked for " << asked << " monitors and reports one";
+        return left;
     }
     // The windows this test made, in enumeration order.
     std::vector<winsys::Handle> mineInOrder() const {

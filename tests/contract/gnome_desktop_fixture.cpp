@@ -51,6 +51,21 @@ public:
         }
     }
 
+    std::optional<std::uint32_t> processByHand(Handle h) override { return helperProcess(h); }
+    // The shell's own activation, as a click would give it; the window is focused once the
+    // shell's focus window is it.
+    bool focusByHand(Handle h) override {
+        const std::string id = probeId(h);
+        if (id.empty()) return false;
+        probe_.raise(id);
+        if (!gnometest::Probe::waitFor([&] {
+                const auto facts = probe_.byId(id);
+                return facts && facts->focused;
+            }))
+            throw std::runtime_error("the shell never focused the window " + id);
+        return true;
+    }
+
 private:
     std::optional<gnometest::Probe::Facts> byTitle(const std::string& title) override {
         return probe_.byTitle(title);

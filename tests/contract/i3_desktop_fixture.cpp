@@ -5,6 +5,7 @@
 // Runs inside tools/xdesktop i3. Every window is made floating at the frame asked for (a tiled
 // window's frame is the layout's); frames and stacking are read back from the X server.
 #include "contract.h"
+#include "desktops_own.h"
 #include "tests/support/escape.h"
 #include "tests/support/i3_desktop.h"
 #include "tests/support/wait.h"
@@ -66,6 +67,11 @@ public:
         shadows_.erase(w);
     }
     void raiseByHand(Handle w) override { i3_.raise(w); }
+    std::optional<std::uint32_t> processByHand(Handle w) override {
+        return shadows_.count(w) ? std::optional(client_.pid()) : std::nullopt;
+    }
+    // As a user's binding does: i3's focus command on the window's con.
+    bool focusByHand(Handle w) override { return i3_.focus(w); }
     // i3's frame window as the server has it, less the shadows this fixture gave the window
     // (which asks for no border, and gets none).
     std::optional<Rect> frameByHand(Handle w) override {
@@ -78,10 +84,7 @@ public:
     // tree and on no client list, which settle waits for: the tree tells it is there.
     Handle makeDesktopsOwn(contract::DesktopPart part,
                            const contract::WindowWanted& wanted) override {
-        const Handle window = client_.create(
-            "name=" + testsupport::escape(wanted.title) +
-            " instance=contract class=" + testsupport::escape(wanted.className) +
-            " type=" + (part == contract::DesktopPart::Dock ? "dock" : "desktop") + " w=400 h=40");
+        const Handle window = client_.create(contract::desktopsOwnLine(part, wanted));
         if (!testsupport::waitFor([&] { return i3_.conOf(window) != 0; }))
             throw std::runtime_error("i3 never took the window " + wanted.title);
         return window;

@@ -53,6 +53,20 @@ public:
                 shown.compare(0, title.size() + 2, title + " (") == 0 && shown.back() == ')');
     }
 
+    std::optional<std::uint32_t> processByHand(Handle h) override { return helperProcess(h); }
+    // KWin's own activation, as a click would give it; the window is focused once KWin says so.
+    bool focusByHand(Handle h) override {
+        const std::string id = probeId(h);
+        if (id.empty()) return false;
+        probe_.raise(id);
+        if (!kwintest::Probe::waitFor([&] {
+                const auto facts = probe_.byId(id);
+                return facts && facts->active;
+            }))
+            throw std::runtime_error("KWin never made the window " + id + " the active one");
+        return true;
+    }
+
 private:
     std::optional<kwintest::Probe::Facts> byTitle(const std::string& title) override {
         return probe_.byCaption(title);

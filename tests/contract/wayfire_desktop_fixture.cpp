@@ -10,6 +10,7 @@
 
 #include "winsys/wayfire/wayfire_backend.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -33,10 +34,7 @@ public:
             return "Wayfire answers list-views with an empty message while any title is not "
                    "UTF-8, so no window at all can be listed then";
         case Difference::NoDesktopsOwnWindows:
-            if (xwayland())
-                return "an XWayland window typed as the desktop is not paired with its X11 "
-                       "client (Wayfire places it apart from its surface), so its type is not "
-                       "read and it is moved; a dock is paired and refused";
+            if (xwayland()) return std::nullopt;
             return "a Wayland panel or desktop is a layer-shell surface on a layer of its own, "
                    "which the backend never lists: no backend call can name it";
         case Difference::LongTitlesCut:
@@ -44,6 +42,11 @@ public:
             return contract::kWaylandTitlesCut;
         case Difference::SnapshotDuringEnumeration:
             return "one list-views answers every window's facts before the callbacks run";
+        case Difference::StaysOnItsMonitor:
+            return "configure-view places a view relative to the output it is on and leaves it "
+                   "there: placed over the left output, its frame reads back exactly, but "
+                   "list-views still names the first output, off which it lies, so it is not "
+                   "visible";
         default:
             return std::nullopt;
         }
@@ -51,7 +54,7 @@ public:
 
     // The test-window helper that made it: Wayfire has a Wayland client's process from its
     // socket, an XWayland one's from the X server.
-    std::optional<std::uint32_t> processByHand(Handle h) override { return madeBy(h); }
+    std::optional<std::uint32_t> processByHand(Handle h) override { return helperProcess(h); }
     bool focusByHand(Handle h) override {
         const std::string id = std::to_string(backend_->viewIdOf(h));
         probe_.raise(id); // focus-view
@@ -59,6 +62,14 @@ public:
             const auto f = probe_.byId(id);
             return f && f->activated;
         });
+    }
+
+    // The leftmost of two or more outputs, as Wayfire lists them.
+    std::optional<Rect> leftMonitor() override {
+        const auto outputs = probe_.outputs();
+        if (outputs.size() < 2) return std::nullopt;
+        return *std::min_element(outputs.begin(), outputs.end(),
+                                 [](const Rect& a, const Rect& b) { return a.Left < b.Left; });
     }
 
 private:

@@ -32,6 +32,13 @@ public:
         if (!hung_.contains(w) && IsWindow(toHwnd(w))) windows_.act("destroy", w);
     }
     void raiseByHand(Handle w) override { windows_.act("raise", w); }
+    std::optional<std::uint32_t> processByHand(Handle w) override {
+        return IsWindow(toHwnd(w)) ? std::optional(windows_.pid()) : std::nullopt;
+    }
+    // The helper's own thread brings its window to the foreground, as a program does.
+    bool focusByHand(Handle w) override {
+        return windows_.send("focus " + std::to_string(w)).rfind("ok", 0) == 0;
+    }
     // Windows of the classes Explorer gives the taskbar and the desktop.
     Handle makeDesktopsOwn(contract::DesktopPart part,
                            const contract::WindowWanted& wanted) override {

@@ -4,6 +4,7 @@
 // Runs inside tools/xdesktop (XDESKTOP_WM names the window manager, or "none"). Frames are
 // set and read back over a connection of this fixture's own, as another client of the server.
 #include "contract.h"
+#include "desktops_own.h"
 #include "tests/support/escape.h"
 #include "tests/support/x11_client.h"
 
@@ -127,6 +128,32 @@ public:
             return !stack.empty() && firstMapped(stack) == server_.topLevelOf(w);
         });
     }
+    std::optional<std::uint32_t> processByHand(Handle w) override {
+        return shadows_.count(w) ? std::optional(client_.pid()) : std::nullopt;
+    }
+    // As a pager does: _NET_ACTIVE_WINDOW asked of the window manager, done once the window
+    // holds the input focus and the root names it. With none, the input focus set directly, as
+    // such a desktop's programs do.
+    bool focusByHand(Handle w) override {
+        if (wm() == "none") {
+            xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
+            xcb_flush(c_);
+            return waitFor([&] { return inputFocus() == w; });
+        }
+        const xcb_atom_t active = atom("_NET_ACTIVE_WINDOW");
+        xcb_client_message_event_t m{};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = w;
+        m.type = active;
+        m.data.data32[0] = 2; // from a pager
+        m.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(c_, 0, root_,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&m));
+        xcb_flush(c_);
+        return waitFor([&] { return inputFocus() == w && rootWindow(active) == w; });
+    }
     // The top level as the server has it, less the shadows this fixture gave the window.
     std::optional<Rect> frameByHand(Handle w) override {
         const Rect r = server_.outer(w);
@@ -138,12 +165,8 @@ public:
     Handle makeDesktopsOwn(contract::DesktopPart part,
                            const contract::WindowWanted& wanted) override {
         const Handle window = client_.create(
-            "name=" + escape(wanted.title) +
-            " instance=contract class=" + escape(wanted.className) +
-            " type=" + (part == contract::DesktopPart::Dock ? "dock" : "desktop") +
-            " x=" + std::to_string(wanted.frame.Left) + " y=" + std::to_string(wanted.frame.Top) +
-            " w=" + std::to_string(winsys::widthOf(wanted.frame)) +
-            " h=" + std::to_string(winsys::heightOf(wanted.frame)) + " position=1");
+            contract::desktopsOwnLine(part, wanted) + " x=" + std::to_string(wanted.frame.Left) +
+            " y=" + std::to_string(wanted.frame.Top) + " position=1");
         client_.settle();
         return window;
     }
@@ -187,6 +210,22 @@ private:
         std::free(g);
         return size;
     }
+    xcb_window_t inputFocus() {
+        auto* r = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+        const xcb_window_t focus = r ? r->focus : 0;
+        std::free(r);
+        return focus;
+    }
+    // A window the root's property names, 0 for none.
+    xcb_window_t rootWindow(xcb_atom_t property) {
+        auto* r = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 0, root_, property, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        xcb_window_t w = 0;
+        if (r && xcb_get_property_value_length(r) == 4)
+            w = *static_cast<const xcb_window_t*>(xcb_get_property_value(r));
+        std::free(r);
+        return w;
+    }
     bool inClientList(Handle w) {
         auto* r = xcb_get_property_reply(
             c_, xcb_get_property(c_, 0, root_, clientList_, XCB_ATOM_WINDOW, 0, 1u << 16), nullptr);
@@ -212,10 +251,11 @@ private:
     }
     // Bounded and generous: a loaded machine slows the window manager down. The suite's
     // checks then say what did not happen.
-    template <typename Done> void waitFor(Done done) {
+    template <typename Done> bool waitFor(Done done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
     }
 
     x11test::Client client_;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // cli_desktop_test.cpp: the real tolvarinsketta-cli over a real window system, with the
-// windows a contract fixture makes: its list equals the form's rows, its resizes are exact by
-// title and by id, its raise puts a window on top, and its failures give their statuses.
+// windows a contract fixture makes: its list equals the form's rows, its resizes and places are
+// exact by title, id and class, by process and focus where the fixture knows them, its raise
+// puts a window on top, its wait sees a window made after it started, and its failures give
+// their statuses.
 //
 // Linked with one contract fixture; the test installs the fixture's backend in-process to
 // read the form's rows and each window's id, and runs the program as another process, which
@@ -9,6 +11,7 @@
 #include "tests/contract/desktop_test.h"
 #include "tests/support/headless_form.h"
 #include "tests/support/program_run.h"
+#include "tests/support/wait.h"
 #include "tests/support/winsys_probe.h"
 #include "text/utf8.h"
 
@@ -35,20 +38,32 @@ struct Result {
     std::string out, err;
 };
 
-// Runs the program with these arguments, both its outputs read to their ends.
-Result runCli(const std::vector<std::string>& args) {
-    using testsupport::ProgramRun;
-    ProgramRun run(CLI_PATH, {.arguments = args,
-                              .out = ProgramRun::Output::kept,
-                              .err = ProgramRun::Output::kept,
-                              .inChild = {}});
-    run.endsWithin(std::chrono::seconds(60));
+using testsupport::ProgramRun;
+
+// The program started with these arguments, both outputs kept.
+ProgramRun::Options cliOptions(const std::vector<std::string>& args) {
+    return {.arguments = args,
+            .out = ProgramRun::Output::kept,
+            .err = ProgramRun::Output::kept,
+            .inChild = {}};
+}
+
+// The program's end, once it has ended: its outputs and its status, 128 + the signal for one
+// that a signal ended.
+Result ended(ProgramRun& run) {
     Result r;
     r.out = run.printed();
     r.err = run.said();
     const int status = run.status();
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
+}
+
+// Runs the program with these arguments, both its outputs read to their ends.
+Result runCli(const std::vector<std::string>& args) {
+    ProgramRun run(CLI_PATH, cliOptions(args));
+    run.endsWithin(std::chrono::seconds(60));
+    return ended(run);
 }
 
 Rect frameAt(int x, int y, int width, int height) {
@@ -200,6 +215,151 @@ TEST_F(CliDesktop, FailuresGiveTheirStatuses) {
         const Result r = runCli(args);
         EXPECT_EQ(r.status, 1) << testing::PrintToString(args) << r.err;
         EXPECT_NE(r.err.find("no window"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(CliDesktop, PlaceGivesTheWholeFrameByTitleAndById) {
+    const Handle w = make("CLI place target", frameAt(150, 120, 400, 300));
+    Result r = runCli({"place", "CLI place target", "210", "160", "520", "380"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "520x380+210+160\n");
+    EXPECT_EQ(frameOf(w), frameAt(210, 160, 520, 380));
+    // Empty sizes keep the size; the place moves alone.
+    r = runCli({"place", "--id", winsys::WindowId(w), "130", "110", "", ""});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "520x380+130+110\n");
+    EXPECT_EQ(frameOf(w), frameAt(130, 110, 520, 380));
+}
+
+TEST_F(CliDesktop, SelectionByClassIsTheTopmostOfThatClassExactly) {
+    const Handle a = DesktopTest::make("CLI pick A", frameAt(100, 100, 300, 200), "CliPickOne");
+    const Handle b = DesktopTest::make("CLI pick B", frameAt(460, 130, 320, 210), "CliPickTwo");
+    Result r = runCli({"wait", "--timeout", "0", "--class", "CliPickOne"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, frameText(frameOf(a)) + "\tCLI pick A\n");
+    r = runCli({"resize", "--class", "CliPickTwo", "340", "230"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(frameOf(b), frameAt(460, 130, 340, 230));
+    r = runCli({"raise", "--class", "clipicktwo"});
+    EXPECT_EQ(r.status, 1) << "a class compares exactly";
+    EXPECT_NE(r.err.find("no window of the class \"clipicktwo\""), std::string::npos) << r.err;
+}
+
+TEST_F(CliDesktop, SelectionByProcessIsTheTopmostListedWindowOfIt) {
+    const Handle a = make("CLI process A", frameAt(100, 100, 300, 200));
+    const auto pid = desktop().processByHand(a);
+    if (!pid) GTEST_SKIP() << desktop().name() << " cannot tell which process made a window";
+    // The topmost listed window that names the process, which may be another window the same
+    // test program drew.
+    const Result r = runCli({"wait", "--json", "--timeout", "0", "--pid", std::to_string(*pid)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const nlohmann::json rows = list();
+    const auto first = std::find_if(
+        rows.begin(), rows.end(), [&](const nlohmann::json& row) { return row.at("pid") == *pid; });
+    ASSERT_NE(first, rows.end()) << "list --json names the process";
+    EXPECT_EQ(nlohmann::json::parse(r.out), nlohmann::json::array({*first}));
+    const auto rowOfA = std::find_if(rows.begin(), rows.end(), [&](const nlohmann::json& row) {
+        return row.at("id") == winsys::WindowId(a);
+    });
+    ASSERT_NE(rowOfA, rows.end());
+    EXPECT_EQ(rowOfA->at("pid"), *pid);
+}
+
+TEST_F(CliDesktop, SelectionByFocusIsTheActiveWindow) {
+    const Handle a = make("CLI focus A", frameAt(100, 100, 300, 200));
+    make("CLI focus B", frameAt(460, 130, 300, 200));
+    if (!desktop().focusByHand(a))
+        GTEST_SKIP() << desktop().name() << " cannot focus a window by its own means";
+    // The desktop has focused it; its listing may say so a moment later.
+    testsupport::waitFor([&] { return winsys::ActiveWindow() == a; });
+    Result r = runCli({"wait", "--json", "--timeout", "0", "--active"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const nlohmann::json active = nlohmann::json::parse(r.out);
+    ASSERT_EQ(active.size(), 1u) << r.out;
+    EXPECT_EQ(active[0].at("id"), winsys::WindowId(a));
+    EXPECT_EQ(active[0].at("active"), true);
+    r = runCli({"place", "--active", "120", "140", "360", "250"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(frameOf(a), frameAt(120, 140, 360, 250));
+    std::size_t activeRows = 0;
+    for (const auto& row : list())
+        activeRows += row.at("active") == true;
+    EXPECT_EQ(activeRows, 1u) << "one window has the focus";
+}
+
+TEST_F(CliDesktop, WaitSeesAWindowMadeAfterItStartedAndEndsOnItsTimeOrAnInterrupt) {
+    ProgramRun waiting(CLI_PATH,
+                       cliOptions({"wait", "--json", "--timeout", "120", "CLI waited for"}));
+    // Started before the window exists; whether its first listing comes before or after the
+    // window, it must print the window's row once the window is listed. That may be before
+    // the window has its frame: a desktop places or tiles a new window first.
+    ASSERT_TRUE(waiting.running());
+    const Handle w = make("CLI waited for", frameAt(170, 150, 330, 220));
+    ASSERT_TRUE(waiting.endsWithin(std::chrono::seconds(120)));
+    Result r = ended(waiting);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const nlohmann::json row = nlohmann::json::parse(r.out);
+    ASSERT_EQ(row.size(), 1u) << r.out;
+    EXPECT_EQ(row[0].at("id"), winsys::WindowId(w));
+    EXPECT_EQ(row[0].at("title"), "CLI waited for");
+
+    r = runCli({"wait", "--timeout", "0.5", "--class", "CliNeverMade"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("no window of the class \"CliNeverMade\" was listed within 0.5 s"),
+              std::string::npos)
+        << r.err;
+
+    // Ctrl+C ends a wait as it ends any program: by the signal.
+    ProgramRun interrupted(CLI_PATH, cliOptions({"wait", "--timeout", "120", "CLI never made"}));
+    interrupted.stop(SIGINT);
+    r = ended(interrupted);
+    EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+// --- a second monitor -------------------------------------------------------------------------
+
+// With a monitor left of the first: place puts a window wholly on it (at negative coordinates
+// where the desktop has it there) and across both, prints exactly that frame, and list shows it.
+TEST_F(CliDesktop, PlaceOntoTheLeftMonitorAndAcrossBothIsExact) {
+    const auto left = leftMonitor();
+    if (!left) GTEST_SKIP() << desktop().name() << " runs with one monitor here";
+    const Handle w =
+        make("CLI left monitor", frameAt(left->Right + 120, left->Top + 100, 400, 300));
+    const std::string id = winsys::WindowId(w);
+    const auto place = [&](const std::string& window, const Rect& target) {
+        std::vector<std::string> args = {"place"};
+        if (window == id) args.push_back("--id");
+        for (const std::string& a :
+             {window, std::to_string(target.Left), std::to_string(target.Top),
+              std::to_string(winsys::widthOf(target)), std::to_string(winsys::heightOf(target))})
+            args.push_back(a);
+        return runCli(args);
+    };
+    struct Case {
+        const char* what;
+        std::string window; // a title or an id
+        Rect target;
+    } cases[] = {
+        {"wholly on the left monitor, by title", "CLI left monitor",
+         frameAt(left->Left + 60, left->Top + 50, 517, 389)},
+        {"across both, by id", id, frameAt(left->Right - 200, left->Top + 80, 400, 300)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result r = place(c.window, c.target);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, frameText(c.target) + "\n");
+        EXPECT_EQ(frameOf(w), c.target);
+        // Shown where it is: a listed row with that frame (Wayfire leaves it off-screen).
+        if (desktop().differs(contract::Difference::StaysOnItsMonitor)) continue;
+        const nlohmann::json rows = list();
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const nlohmann::json& j) { return j.at("id") == id; });
+        ASSERT_NE(row, rows.end()) << "listed";
+        EXPECT_EQ(row->at("x"), c.target.Left);
+        EXPECT_EQ(row->at("y"), c.target.Top);
     }
 }
 

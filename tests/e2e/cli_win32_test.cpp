@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // cli_win32_test.cpp: the real tolvarinsketta-cli.exe under wine, with another program's
-// windows: its list, exact resizes by title and by id, the raise, its failures' statuses, and
-// the console's code pages it leaves as they were, checked through the windows' own rectangles
-// and Z order and the console the test shares with it.
+// windows: its list, exact resizes and places by title, id, class, process and focus, the
+// raise, the wait for a window made after it started, its failures' statuses, and the
+// console's code pages it leaves as they were, checked through the windows' own rectangles and
+// Z order and the console the test shares with it.
 #include "tests/support/testwindows_client.h"
 #include "text/wtf8.h"
 
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,6 +129,13 @@ bool above(winsys::Handle a, winsys::Handle b) {
 
 const std::string kMemo = "メモ帳 - CLI";
 
+// A window's id as list --json gives it.
+std::string idOf(winsys::Handle w) {
+    char id[16];
+    std::snprintf(id, sizeof id, "0x%08x", w);
+    return id;
+}
+
 TEST(CliWin32, ListsAnotherProgramsWindowsWithTheirFramesAndHandles) {
     win32test::TestWindows windows;
     const auto memo = windows.create(kMemo, "Notepad", {500, 100, 900, 400});
@@ -148,9 +157,7 @@ TEST(CliWin32, ListsAnotherProgramsWindowsWithTheirFramesAndHandles) {
     const Rect frame = windows.rect(memo);
     EXPECT_EQ(row.at("x"), frame.Left);
     EXPECT_EQ(row.at("width"), winsys::widthOf(frame));
-    char id[16];
-    std::snprintf(id, sizeof id, "0x%08x", memo);
-    EXPECT_EQ(row.at("id"), id);
+    EXPECT_EQ(row.at("id"), idOf(memo));
     (void)shell;
 }
 
@@ -164,9 +171,7 @@ TEST(CliWin32, ResizesByTitleAndByIdAndRaises) {
     EXPECT_EQ(windows.rect(memo), (Rect{500, 100, 1140, 580}));
     EXPECT_TRUE(above(other, memo));
 
-    char id[16];
-    std::snprintf(id, sizeof id, "0x%08x", memo);
-    r = runCli({"resize", "--raise", "--id", id, "$140", ""});
+    r = runCli({"resize", "--raise", "--id", idOf(memo), "$140", ""});
     EXPECT_EQ(r.status, 0u) << r.err;
     EXPECT_EQ(windows.rect(memo), (Rect{500, 100, 820, 580}));
     EXPECT_TRUE(above(memo, other));
@@ -182,8 +187,7 @@ TEST(CliWin32, FailuresGiveTheirStatuses) {
     EXPECT_EQ(runCli({"resize", "no such window", "640", "480"}).status, 1u);
     EXPECT_EQ(runCli({"resize", kMemo, "640.0", "480"}).status, 2u);
     EXPECT_EQ(runCli({"frob"}).status, 2u);
-    char id[16];
-    std::snprintf(id, sizeof id, "0x%08x", memo);
+    const std::string id = idOf(memo);
     windows.act("destroy", memo);
     const Result gone = runCli({"resize", "--id", id, "640", "480"});
     EXPECT_EQ(gone.status, 1u);
@@ -191,6 +195,75 @@ TEST(CliWin32, FailuresGiveTheirStatuses) {
     const Result help = runCli({"--help"});
     EXPECT_EQ(help.status, 0u);
     EXPECT_NE(help.out.find("Usage:"), std::string::npos);
+}
+
+TEST(CliWin32, PlacesTheWholeFrameNegativeCoordinatesIncluded) {
+    win32test::TestWindows windows;
+    const auto memo = windows.create(kMemo, "Notepad", {500, 100, 900, 400});
+    Result r = runCli({"place", kMemo, "120", "90", "640", "480"});
+    EXPECT_EQ(r.status, 0u) << r.err;
+    EXPECT_EQ(r.out, "640x480+120+90\n");
+    EXPECT_EQ(windows.rect(memo), (Rect{120, 90, 760, 570}));
+    // Windows keeps a frame where it is put, off the screen's left and top edges too.
+    r = runCli({"place", "--id", idOf(memo), "-200", "-30", "", "$190"});
+    EXPECT_EQ(r.status, 0u) << r.err;
+    EXPECT_EQ(r.out, "640x400+-200+-30\n");
+    EXPECT_EQ(windows.rect(memo), (Rect{-200, -30, 440, 370}));
+}
+
+TEST(CliWin32, ChoosesByClassAndProcess) {
+    win32test::TestWindows windows;
+    const auto memo = windows.create(kMemo, "Notepad", {500, 100, 900, 400});
+    const auto other = windows.create("CLI other", "Other", {520, 120, 920, 320});
+    Result r = runCli({"resize", "--class", "Notepad", "420", "310"});
+    EXPECT_EQ(r.status, 0u) << r.err;
+    EXPECT_EQ(windows.rect(memo), (Rect{500, 100, 920, 410}));
+    EXPECT_EQ(runCli({"raise", "--class", "notepad"}).status, 1u) << "the class compares exactly";
+
+    // Both windows are the helper's; the topmost listed one of its process is the later one.
+    DWORD pid = 0;
+    ASSERT_NE(GetWindowThreadProcessId(hwnd(other), &pid), 0u);
+    r = runCli({"wait", "--json", "--timeout", "0", "--pid", std::to_string(pid)});
+    EXPECT_EQ(r.status, 0u) << r.err;
+    const nlohmann::json row = nlohmann::json::parse(r.out);
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row[0].at("id"), idOf(other));
+    EXPECT_EQ(row[0].at("pid"), pid);
+    EXPECT_EQ(runCli({"raise", "--pid", std::to_string(GetCurrentProcessId())}).status, 1u)
+        << "the test itself draws no window";
+}
+
+TEST(CliWin32, ChoosesTheForegroundWindowAsTheActiveOne) {
+    win32test::TestWindows windows;
+    const auto memo = windows.create(kMemo, "Notepad", {500, 100, 900, 400});
+    windows.create("CLI other", "Other", {520, 120, 920, 320});
+    windows.act("raise", memo);
+    SetForegroundWindow(hwnd(memo));
+    if (GetForegroundWindow() != hwnd(memo))
+        GTEST_SKIP() << "wine gave the window no foreground: " << GetForegroundWindow();
+    const Result r = runCli({"place", "--active", "60", "70", "300", "200"});
+    EXPECT_EQ(r.status, 0u) << r.err;
+    EXPECT_EQ(windows.rect(memo), (Rect{60, 70, 360, 270}));
+    const nlohmann::json rows = nlohmann::json::parse(runCli({"list", "--json"}).out);
+    for (const auto& listed : rows)
+        EXPECT_EQ(listed.at("active"), listed.at("id") == idOf(memo)) << listed;
+}
+
+TEST(CliWin32, WaitsForAWindowMadeAfterItStartedOrRunsOutOfTime) {
+    win32test::TestWindows windows;
+    Started waiting = startCli({"wait", "--json", "--timeout", "120", "CLI made later"});
+    const auto late = windows.create("CLI made later", "Late", {300, 200, 600, 400});
+    const Result r = finish(waiting);
+    EXPECT_EQ(r.status, 0u) << r.err;
+    const nlohmann::json row = nlohmann::json::parse(r.out);
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row[0].at("id"), idOf(late));
+
+    const Result timedOut = runCli({"wait", "--timeout", "0.3", "--class", "Nothing"});
+    EXPECT_EQ(timedOut.status, 1u);
+    EXPECT_NE(timedOut.err.find("no window of the class \"Nothing\" was listed within 0.3 s"),
+              std::string::npos)
+        << timedOut.err;
 }
 
 // A console of the test's own, which the command line shares, as it shares a shell's.

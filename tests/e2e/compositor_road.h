@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -77,6 +78,25 @@ private slots:
     void resizingWithNothingSelectedSaysSo();
     void aWindowClosedBetweenTheListAndTheClickMovesNothing();
     void whileTheInterfaceIsAwayARefreshSaysSoAndOnceBackAllWorks();
+};
+
+// The look-ups and actions of a compositor whose probe finds a window by its title and by its
+// id, raises it, and waits: what is left to a subclass is its compositor's own.
+template <class Probe> class ProbedRoad : public CompositorRoad {
+protected:
+    std::unique_ptr<Probe> probe;
+
+    void openProbe() override { probe = std::make_unique<Probe>(); }
+    std::optional<std::string> idOf(const QString& title) override {
+        const auto f = probe->byTitle(title.toStdString());
+        return f ? std::optional(f->id) : std::nullopt;
+    }
+    std::optional<winsys::Rect> frameById(const std::string& id) override {
+        const auto f = probe->byId(id);
+        return f ? std::optional(f->frame) : std::nullopt;
+    }
+    void raise(const std::string& id) override { probe->raise(id); }
+    bool waitFor(const std::function<bool()>& done) override { return Probe::waitFor(done); }
 };
 
 // Runs a road test on Qt's Wayland platform, as the program does once a Wayland backend is

@@ -9,28 +9,15 @@
 
 #include "winsys/gnome/gnome_backend.h"
 
-#include <memory>
-
 using winsys::Rect;
 
-class GnomeRoadTest : public CompositorRoad {
+class GnomeRoadTest : public ProbedRoad<gnometest::Probe> {
     Q_OBJECT
-
-    std::unique_ptr<gnometest::Probe> probe;
 
     QString backendName() const override { return "gnome"; }
     void prepareBackend(BackendChoice& choice) override {
         QVERIFY(choice.notice == SessionNotice::none);
         static_cast<winsys::gnome::GnomeBackend&>(*choice.backend).setTimeouts(5000, 5000);
-    }
-    void openProbe() override { probe = std::make_unique<gnometest::Probe>(); }
-    std::optional<std::string> idOf(const QString& title) override {
-        const auto f = probe->byTitle(title.toStdString());
-        return f ? std::optional(f->id) : std::nullopt;
-    }
-    std::optional<Rect> frameById(const std::string& id) override {
-        const auto f = probe->byId(id);
-        return f ? std::optional(f->frame) : std::nullopt;
     }
     void place(const QString& title, const Rect& frame) override {
         // Asked again until it holds: mutter places a new window once it is first shown.
@@ -42,7 +29,6 @@ class GnomeRoadTest : public CompositorRoad {
             return held >= 10;
         }));
     }
-    void raise(const std::string& id) override { probe->raise(id); }
     // Above every other program's window. mutter keeps the utility's own main window in a
     // layer above the normal one here (layer 8 where the test windows have 2), so that one
     // stays over the raised window.
@@ -56,9 +42,6 @@ class GnomeRoadTest : public CompositorRoad {
         for (const auto& t : probe->titles())
             all += t + " | ";
         return all;
-    }
-    bool waitFor(const std::function<bool()>& done) override {
-        return gnometest::Probe::waitFor(done);
     }
     // Off and on through GNOME's own switch, as the lock screen and gnome-extensions use it;
     // done once the extension's object has left the shell's connection, or is back on it.

@@ -9,27 +9,14 @@
 
 #include "winsys/wayfire/wayfire_backend.h"
 
-#include <memory>
-
 using winsys::Rect;
 
-class WayfireRoadTest : public CompositorRoad {
+class WayfireRoadTest : public ProbedRoad<wayfiretest::Probe> {
     Q_OBJECT
-
-    std::unique_ptr<wayfiretest::Probe> probe;
 
     QString backendName() const override { return "wayfire"; }
     void prepareBackend(BackendChoice& choice) override {
         static_cast<winsys::wayfire::WayfireBackend&>(*choice.backend).setTimeouts(5000, 5000);
-    }
-    void openProbe() override { probe = std::make_unique<wayfiretest::Probe>(); }
-    std::optional<std::string> idOf(const QString& title) override {
-        const auto f = probe->byTitle(title.toStdString());
-        return f ? std::optional(f->id) : std::nullopt;
-    }
-    std::optional<Rect> frameById(const std::string& id) override {
-        const auto f = probe->byId(id);
-        return f ? std::optional(f->frame) : std::nullopt;
     }
     void place(const QString& title, const Rect& frame) override {
         const std::string& id = ids.at(title);
@@ -45,13 +32,9 @@ class WayfireRoadTest : public CompositorRoad {
                    winsys::widthOf(f->client) == winsys::widthOf(frame) - across;
         }));
     }
-    void raise(const std::string& id) override { probe->raise(id); }
     bool onTop(const QString& title) override {
         const auto f = probe->byId(ids.at(title));
         return f && f->top;
-    }
-    bool waitFor(const std::function<bool()>& done) override {
-        return wayfiretest::Probe::waitFor(done);
     }
 };
 

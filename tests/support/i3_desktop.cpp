@@ -51,6 +51,17 @@ const Json* find(const Json& node, winsys::Handle window) {
     return nullptr;
 }
 
+// The node i3 has focused, or null.
+const Json* focusedNode(const Json& node) {
+    if (!node.is_object()) return nullptr;
+    if (node.value("focused", false)) return &node;
+    for (const char* key : {"nodes", "floating_nodes"})
+        if (const auto kids = node.find(key); kids != node.end() && kids->is_array())
+            for (const Json& kid : *kids)
+                if (const Json* hit = focusedNode(kid)) return hit;
+    return nullptr;
+}
+
 Json parsed(const std::string& reply) {
     // Classes are copied into the tree as their programs set them, which need not be UTF-8;
     // none of it is read here.
@@ -118,6 +129,20 @@ void I3Desktop::raise(winsys::Handle window) {
             return !order.empty() && order.front() == window;
         }))
         throw std::runtime_error("i3 did not raise window " + std::to_string(window));
+}
+
+winsys::Handle I3Desktop::focused() {
+    const Json t = parsed(tree());
+    const Json* node = focusedNode(t);
+    if (!node) return 0;
+    const auto w = node->find("window");
+    return w != node->end() && w->is_number_unsigned() ? w->get<winsys::Handle>() : 0;
+}
+
+bool I3Desktop::focus(winsys::Handle window) {
+    const std::int64_t con = conOf(window);
+    return con != 0 && run("[con_id=" + std::to_string(con) + "] focus") &&
+           waitFor([&] { return focused() == window; });
 }
 
 void I3Desktop::waitUntilGone(winsys::Handle window) {

@@ -27,6 +27,10 @@ public:
     void place(winsys::Handle window, const winsys::Rect& frame);
     // Focuses the window (i3's only raise) and waits until it stands above every other client.
     void raise(winsys::Handle window);
+    // The window of the con i3 has focused; 0 when that con holds none (a workspace, a split).
+    winsys::Handle focused();
+    // Focuses the window's con and waits until i3's tree has it focused; false if it never does.
+    bool focus(winsys::Handle window);
     // Waits until i3 no longer manages the window.
     void waitUntilGone(winsys::Handle window);
     // Whether i3 still answers on its socket.

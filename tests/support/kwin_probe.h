@@ -28,7 +28,8 @@ public:
         std::string id, caption;
         bool minimized = false;
         winsys::Rect frame;
-        bool top = false; // highest in the stacking order
+        bool top = false;    // highest in the stacking order
+        bool active = false; // KWin's active window
     };
 
     // The window whose caption is exactly caption, or whose id is id.
@@ -68,7 +69,8 @@ private:
             "    answer({id: String(found.internalId), caption: found.caption,\n"
             "            minimized: found.minimized, x: g.x, y: g.y,\n"
             "            width: g.width, height: g.height,\n"
-            "            top: found.stackingOrder === highest});\n"
+            "            top: found.stackingOrder === highest,\n"
+            "            active: found === activeWindow()});\n"
             "}\n";
         std::optional<Facts> out;
         s_->run(
@@ -82,6 +84,7 @@ private:
                 const int x = v.value("x", 0), y = v.value("y", 0);
                 f.frame = {x, y, x + v.value("width", 0), y + v.value("height", 0)};
                 f.top = v.value("top", false);
+                f.active = v.value("active", false);
                 out = f;
                 return true;
             },

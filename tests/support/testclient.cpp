@@ -6,9 +6,10 @@
 // per line; every command answers exactly one line on stdout, "ok ..." or "error ...".
 //
 //   create KEY=VALUE...     make a window; answers "ok ID"
-//   many N KEY=VALUE...     make N windows, "#" in name/wmname replaced by 0..N-1; "ok ID..."
-//   set ID KEY=VALUE...     change name, wmname, wmname8, instance/class, type, shadows of a
-//                           window
+//   many N KEY=VALUE...     make N windows, "#" in name/wmname/pid replaced by 0..N-1;
+//                           "ok ID..."
+//   set ID KEY=VALUE...     change name, wmname, wmname8, instance/class, type, pid, shadows of
+//                           a window
 //   retitle ID TITLE        give it another _NET_WM_NAME (as set ID name=TITLE)
 //   show ID | hide ID       map; withdraw (unmap plus the synthetic UnmapNotify ICCCM asks for)
 //   minimise ID             ask the window manager to iconify (WM_CHANGE_STATE)
@@ -24,7 +25,8 @@
 // typed UTF8_STRING; instance=, class= (WM_CLASS); x= y= w= h= border=; state=normal|iconic
 // (WM_HINTS initial state)|hidden (_NET_WM_STATE_HIDDEN)|withdrawn (never mapped);
 // type=normal|dock|desktop; min=WxH max=WxH inc=WxH (WM_NORMAL_HINTS); position=1 (USPosition);
-// override=1 (override-redirect, as menus and tooltips are; mapped at once);
+// override=1 (override-redirect, as menus and tooltips are; mapped at once); pid=N (the
+// _NET_WM_PID the window claims, this process's own unless given; 0 for none);
 // shadows=L,R,T,B (_GTK_FRAME_EXTENTS: the window draws shadows of these widths inside itself,
 // and asks for no decorations in _MOTIF_WM_HINTS, as a GTK window with a header bar does).
 // Values take %XX escapes, so titles may hold spaces and any byte. IDs are decimal or 0x hex.
@@ -96,6 +98,14 @@ void applyLabels(xcb_window_t w, const Options& o) {
                                                        : A.typeNormal;
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, A.type, XCB_ATOM_ATOM, 32, 1, &t);
     }
+    if (auto it = o.find("pid"); it != o.end()) {
+        const auto pid = static_cast<std::uint32_t>(std::strtoul(it->second.c_str(), nullptr, 10));
+        if (pid == 0)
+            xcb_delete_property(c, w, A.netWmPid);
+        else
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, A.netWmPid, XCB_ATOM_CARDINAL, 32, 1,
+                                &pid);
+    }
     if (auto it = o.find("shadows"); it != o.end()) {
         std::uint32_t e[4] = {};
         if (std::sscanf(it->second.c_str(), "%u,%u,%u,%u", &e[0], &e[1], &e[2], &e[3]) == 4)
@@ -123,11 +133,11 @@ xcb_window_t create(const Options& o) {
     xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, num("x", 100), num("y", 100),
                       num("w", 200), num("h", 150), num("border", 0), XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-    applyLabels(w, o);
     // As toolkits do: a compositor that names no X11 window to its scripts (KWin 6) leaves
     // the process among what tells its windows apart.
     const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, A.netWmPid, XCB_ATOM_CARDINAL, 32, 1, &pid);
+    applyLabels(w, o);
 
     xcb_size_hints_t size{};
     if (o.count("position")) {
@@ -242,7 +252,7 @@ std::string run(const std::string& line) {
         std::string out = "ok";
         for (int i = 0; i < n; ++i) {
             Options o = base;
-            for (const char* key : {"name", "wmname", "wmname8"})
+            for (const char* key : {"name", "wmname", "wmname8", "pid"})
                 if (o.count(key)) o[key] = named(o[key], i);
             out += ' ' + std::to_string(create(o));
         }

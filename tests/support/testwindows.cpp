@@ -8,6 +8,8 @@
 //
 //   create name=T class=C x=X y=Y w=W h=H   a window with this outer frame, shown; "ok HANDLE"
 //   minimise H | hide H | show H | raise H | destroy H
+//   focus H                        SetForegroundWindow from the window's own thread; "error"
+//                                  when Windows does not make it the foreground window
 //   rect H                         GetWindowRect as this program sees it; "ok L T R B"
 //   retitle H TITLE                SetWindowTextW
 //   refuse H                       from now on the window keeps its place and size
@@ -35,7 +37,7 @@
 namespace {
 
 enum : UINT { kDo = WM_APP + 1 };
-enum Action : WPARAM { Minimise, Hide, Show, Raise, Destroy, Refuse, Hang };
+enum Action : WPARAM { Minimise, Hide, Show, Raise, Focus, Destroy, Refuse, Hang };
 
 std::atomic<HANDLE> release; // set at wake and quit: hung threads go on
 std::mutex classesMutex;     // class registration is per process
@@ -67,6 +69,9 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
         case Raise:
             // As a program brings its own window forward.
             return BringWindowToTop(hwnd);
+        case Focus:
+            // As a program that the user switched to brings itself forward.
+            return SetForegroundWindow(hwnd) && GetForegroundWindow() == hwnd;
         case Destroy:
             DestroyWindow(hwnd);
             return 1;
@@ -189,13 +194,14 @@ std::string run(const std::string& line) {
     const struct {
         const char* name;
         Action action;
-    } actions[] = {{"minimise", Minimise}, {"hide", Hide},       {"show", Show},
-                   {"raise", Raise},       {"destroy", Destroy}, {"refuse", Refuse}};
+    } actions[] = {{"minimise", Minimise}, {"hide", Hide},   {"show", Show},
+                   {"raise", Raise},       {"focus", Focus}, {"destroy", Destroy},
+                   {"refuse", Refuse}};
     for (const auto& a : actions)
         if (cmd == a.name) {
             if (!IsWindow(hwnd)) return "error no window";
-            SendMessageW(hwnd, kDo, a.action, 0);
-            return "ok";
+            const LRESULT done = SendMessageW(hwnd, kDo, a.action, 0);
+            return a.action != Focus || done ? "ok" : "error not the foreground window";
         }
     return "error unknown command " + cmd;
 }

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -86,6 +87,8 @@ public:
     void act(const char* what, winsys::Handle w) {
         ok(std::string(what) + " " + std::to_string(w));
     }
+    // The helper's process, which owns every window it makes.
+    std::uint32_t pid() const { return process_.dwProcessId; }
     winsys::Rect rect(winsys::Handle w) {
         const auto r = ok("rect " + std::to_string(w));
         return {static_cast<std::int32_t>(r.at(0)), static_cast<std::int32_t>(r.at(1)),

@@ -7,7 +7,9 @@
 #include "winsys/wayfire/wayfire_ipc.h"
 #include "winsys/winsys.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -32,6 +34,7 @@ public:
         bool minimized = false;
         winsys::Rect frame;     // geometry: the outer frame
         winsys::Rect client;    // base-geometry
+        winsys::Rect output;    // the area of the output it is on
         bool top = false;       // focused last of all views
         bool activated = false; // has the keyboard focus
     };
@@ -48,6 +51,10 @@ public:
     }
     std::vector<Facts> all() {
         const auto views = call("window-rules/list-views", Json::object());
+        // A view's geometry is relative to its output; the frame is in the layout's coordinates.
+        std::map<std::int64_t, winsys::Rect> outputs;
+        for (const Json& o : call("window-rules/list-outputs", Json::object()))
+            outputs[o.value("id", std::int64_t{-1})] = rect(o, "geometry");
         std::vector<Facts> out;
         std::int64_t latest = -1;
         std::string latestId;
@@ -59,6 +66,11 @@ public:
             f.minimized = v.value("minimized", false);
             f.activated = v.value("activated", false);
             f.frame = rect(v, "geometry");
+            if (const auto o = outputs.find(v.value("output-id", std::int64_t{-1}));
+                o != outputs.end())
+                f.output = o->second;
+            f.frame = {f.frame.Left + f.output.Left, f.frame.Top + f.output.Top,
+                       f.frame.Right + f.output.Left, f.frame.Bottom + f.output.Top};
             f.client = rect(v, "base-geometry");
             const std::int64_t focus = v.value("last-focus-timestamp", std::int64_t{0});
             if (focus > latest) latest = focus, latestId = f.id;
@@ -69,15 +81,25 @@ public:
         return out;
     }
 
+    // r in the layout's coordinates; Wayfire takes it relative to the view's output.
     void setFrame(const std::string& id, const winsys::Rect& r) {
+        const auto now = byId(id);
+        const winsys::Rect o = now ? now->output : winsys::Rect{};
         call("window-rules/configure-view", {{"id", std::stoll(id)},
                                              {"geometry",
-                                              {{"x", r.Left},
-                                               {"y", r.Top},
+                                              {{"x", r.Left - o.Left},
+                                               {"y", r.Top - o.Top},
                                                {"width", winsys::widthOf(r)},
                                                {"height", winsys::heightOf(r)}}}});
     }
     void raise(const std::string& id) { call("window-rules/focus-view", {{"id", std::stoll(id)}}); }
+    // Every output's place in the layout, as list-outputs has it.
+    std::vector<winsys::Rect> outputs() {
+        std::vector<winsys::Rect> out;
+        for (const Json& o : call("window-rules/list-outputs", Json::object()))
+            out.push_back(rect(o, "geometry"));
+        return out;
+    }
 
     // Waits (bounded and patient, for a loaded machine) until done() holds.
     template <typename Done> static bool waitFor(Done done, int seconds = 10) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -49,6 +50,8 @@ public:
         return ids.empty() ? 0 : ids[0];
     }
     void settle() { ok("settle"); }
+    // The helper's process id, which its windows' _NET_WM_PID names unless told otherwise.
+    std::uint32_t pid() const { return static_cast<std::uint32_t>(helper_.pid()); }
     // For many windows at once on a loaded machine: window managers take their time.
     void settle(int seconds) { ok("settle " + std::to_string(seconds)); }
 

@@ -3,6 +3,7 @@
 // trees too deep, members of the wrong kind, numbers at the edge of their range, sockets of
 // another user, events malformed. Each is refused or saturated; nothing throws, crashes or
 // allocates ahead.
+#include "app/reason_texts.h"
 #include "tests/support/forged_ipc.h"
 
 #include "winsys/gnome/gnome_backend.h"
@@ -10,6 +11,7 @@
 #include "winsys/sway/sway_backend.h"
 #include "winsys/wayfire/wayfire_backend.h"
 #include "winsys/x11/geometry.h"
+#include "winsys/x11/x11_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,6 +102,57 @@ TEST(SwayForged, VersionRepliesOfAnotherKindAreRefusedWithASentence) {
     }
 }
 
+// Each step of an opening that fails says which it was, and the person reading it gets that
+// step's words: the form's box in Japanese, the console the backend's own English detail.
+TEST(OpenReasons, EachFailedStepHasItsCodeAndItsWords) {
+    using Code = winsys::Reason::Code;
+    using winsys::sway::SwayBackend;
+    ForgedIpc forged([](std::uint32_t) { return std::string(R"({"variant":"sway"})"); });
+    struct Case {
+        const char* what;
+        std::function<bool(winsys::Reason*)> open;
+        Code code;
+        const char* box;
+        const char* detail;
+    } cases[] = {
+        {"no variable names the socket",
+         [](winsys::Reason* why) {
+             const char* was = std::getenv("SWAYSOCK");
+             const std::string kept = was ? was : "";
+             ::unsetenv("SWAYSOCK");
+             const bool ok = SwayBackend::open(why) != nullptr;
+             if (was) ::setenv("SWAYSOCK", kept.c_str(), 1);
+             return ok;
+         },
+         Code::notThisSession, "sway のセッションではありません", "SWAYSOCK is not set"},
+        {"nothing listens on the path",
+         [](winsys::Reason* why) {
+             return SwayBackend::openAt("/tmp/tolv-reason-nobody-listens-here", why) != nullptr;
+         },
+         Code::socketRefused, "sway のソケットに応答がありませんでした", "Nothing answers on"},
+        {"the socket answers in another protocol",
+         [&](winsys::Reason* why) { return SwayBackend::openAt(forged.path(), why) != nullptr; },
+         Code::protocolWrong, "sway の応答が想定と違いました",
+         "does not answer as sway's IPC does"},
+        {"the X display named does not answer",
+         [](winsys::Reason* why) { return winsys::x11::X11Backend::open(":4095", why) != nullptr; },
+         Code::displayUnreachable, "X ディスプレイに接続できませんでした",
+         "the X server is not reachable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        winsys::Reason why;
+        EXPECT_FALSE(c.open(&why));
+        EXPECT_EQ(why.code, c.code);
+        why.peer = "sway";
+        EXPECT_NE(reasonText(why).find(c.box), std::string::npos) << reasonText(why);
+        EXPECT_NE(reasonConsole(why).find(c.detail), std::string::npos) << reasonConsole(why);
+    }
+    // Without a detail the console has the code's own words, naming the peer.
+    EXPECT_EQ(reasonConsole({Code::interfaceMissing, "Wayfire", {}}),
+              "Wayfire answers, but offers no window interface (a plugin is not loaded)");
+}
+
 // The check sits in the socket layer under i3's and sway's IPC. Root believes no other user's
 // socket either; every user believes root's.
 TEST(IpcPeer, ASocketOfAnotherUserIsRefusedAlsoByRoot) {
@@ -107,6 +161,9 @@ TEST(IpcPeer, ASocketOfAnotherUserIsRefusedAlsoByRoot) {
     std::string error;
     EXPECT_FALSE(winsys::sway::SwayBackend::openAt(foreign.path(), &error));
     EXPECT_NE(error.find("belongs to another user (uid 65534)"), std::string::npos) << error;
+    winsys::Reason why;
+    EXPECT_FALSE(winsys::sway::SwayBackend::openAt(foreign.path(), &why));
+    EXPECT_EQ(why.code, winsys::Reason::Code::peerOfAnotherUser);
     Ipc ipc;
     winsys::i3ipc::Version version;
     EXPECT_FALSE(ipc.handshake(foreign.path(), "i3", 2000, version, &error));
@@ -351,6 +408,21 @@ TEST(GnomeSnapshot, MembersOfAnotherKindReadAsAbsentAndNumbersSaturate) {
     EXPECT_EQ(far.x11, 0u) << "no X11 window id is that large";
     EXPECT_EQ(far.frame, (Rect{2147483000, 0, INT32_MAX, 0}));
     EXPECT_FALSE(winsys::gnome::parseSnapshot(R"({"windows":[]})")) << "no list";
+}
+
+// mutter says -1 (43) or 0 (later) for a process it does not know.
+TEST(GnomeSnapshot, AProcessIdNoPidTHoldsIsUnknownAndOnlyTrueIsActive) {
+    using winsys::gnome::GnomeBackend;
+    const auto newer = winsys::gnome::parseSnapshot(
+        R"([{"id":"5","pid":4242,"active":true},{"id":"6","pid":-1,"active":false},)"
+        R"({"id":"7","pid":0},{"id":"8","pid":4294967296,"active":"yes"},{"id":"9","pid":1.5}])");
+    ASSERT_TRUE(newer);
+    std::vector<std::pair<std::uint32_t, bool>> got;
+    for (const GnomeBackend::Window& w : *newer)
+        got.emplace_back(w.pid, w.active);
+    EXPECT_EQ(got, (std::vector<std::pair<std::uint32_t, bool>>{
+                       {4242, true}, {0, false}, {0, false}, {0, false}, {0, false}}))
+        << "-1, 0 and numbers no pid_t holds are no process";
 }
 
 // Both extents properties are any client's to set, to whatever it likes.

@@ -60,7 +60,8 @@ TEST(KWinJson, ReadsWhatTheSnapshotScriptWrites) {
     const auto v =
         answerFor(R"({"token": "t7", "value": [{"id":"{a-1}","caption":"t \"q\" \u65e5\ud83d\ude00",
         "minimized":true,"x":-12.5,"width":1e3,"stacking":7,"x11":4194305,
-        "resourceClass":"org.kde.konsole","idKnown":false,"pid":4242}, {"caption":"no id"}, [],
+        "resourceClass":"org.kde.konsole","idKnown":false,"pid":4242,"active":true},
+        {"caption":"no id"}, [],
         {"id":"{b-2}","caption":5,"minimized":"yes","x":"1","hidden":true,"shell":true}]})",
                   "t7");
     ASSERT_TRUE(v);
@@ -76,7 +77,8 @@ TEST(KWinJson, ReadsWhatTheSnapshotScriptWrites) {
     EXPECT_EQ(w.stacking, 7);
     EXPECT_EQ(w.x11, 4194305u);
     EXPECT_FALSE(w.idKnown) << "a KWin that tells no X11 window ids";
-    EXPECT_EQ(w.pid, 4242);
+    EXPECT_EQ(w.pid, 4242u);
+    EXPECT_TRUE(w.active);
     const KWinBackend::Window& odd = windows[1];
     EXPECT_EQ(odd.title, "") << "a member of another kind reads as absent";
     EXPECT_FALSE(odd.minimised);
@@ -84,22 +86,31 @@ TEST(KWinJson, ReadsWhatTheSnapshotScriptWrites) {
     EXPECT_TRUE(odd.hidden);
     EXPECT_TRUE(odd.shell);
     EXPECT_TRUE(odd.idKnown) << "without the member, KWin told the id";
+    EXPECT_EQ(odd.pid, 0u) << "no process told";
+    EXPECT_FALSE(odd.active);
     EXPECT_FALSE(winsys::kwin::windowsFrom(Json::object(), windows)) << "no list";
 }
 
 TEST(KWinJson, NumbersBeyondTheirRangeSaturateOrReadAsAbsent) {
     const auto v = answerFor(R"({"token": "t1", "value": [{"id":"a","x":2147483000,"width":1e300,
         "y":-1e300,"height":-1e300,"pid":1e300,"x11":4294967296,"stacking":1e308},
-        {"id":"b","pid":-9223372036854775808,"x11":-1,"x":1.5e10}]})",
+        {"id":"b","pid":-9223372036854775808,"x11":-1,"x":1.5e10},
+        {"id":"c","pid":2147483648,"active":1}, {"id":"d","pid":-1,"active":"true"},
+        {"id":"e","pid":2147483647}]})",
                              "t1");
     ASSERT_TRUE(v);
     std::vector<KWinBackend::Window> windows;
     ASSERT_TRUE(winsys::kwin::windowsFrom(*v, windows));
-    ASSERT_EQ(windows.size(), 2u);
+    ASSERT_EQ(windows.size(), 5u);
     EXPECT_EQ(windows[0].frame, (winsys::Rect{2147483000, INT32_MIN, INT32_MAX, INT32_MIN}));
-    EXPECT_EQ(windows[0].pid, 0) << "a pid that is no whole number is none";
+    EXPECT_EQ(windows[0].pid, 0u) << "a pid that is no whole number is none";
     EXPECT_EQ(windows[0].x11, 0u) << "no X11 window id is that large";
-    EXPECT_EQ(windows[1].pid, INT64_MIN);
+    EXPECT_EQ(windows[1].pid, 0u) << "nor is a negative one";
+    EXPECT_EQ(windows[2].pid, 0u) << "beyond what a pid_t holds";
+    EXPECT_EQ(windows[3].pid, 0u) << "-1, as a window system says \"unknown\"";
+    EXPECT_EQ(windows[4].pid, 2147483647u);
+    for (const auto& w : windows)
+        EXPECT_FALSE(w.active) << w.id << ": only true is true";
     EXPECT_EQ(windows[1].x11, 0u);
     EXPECT_EQ(windows[1].frame.Left, INT32_MAX);
 }
@@ -107,7 +118,7 @@ TEST(KWinJson, NumbersBeyondTheirRangeSaturateOrReadAsAbsent) {
 // KWin 6 tells no X11 window id: a window pairs with the X11 client of its frame and process.
 struct PairCase {
     const char* what;
-    std::vector<std::int64_t> pids; // KWin's windows (all in one place), top first
+    std::vector<std::uint32_t> pids; // KWin's windows (all in one place), top first
     std::vector<winsys::xwayland::XWaylandNames::Client> clients;
     std::vector<std::uint32_t> expected; // each window's X11 id
 };

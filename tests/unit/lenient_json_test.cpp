@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace {
@@ -77,26 +78,26 @@ TEST(LenientJson, KeysNestingAndRefusals) {
 TEST(JsonFields, AProcessIdIsAPositiveIntegerOf32Bits) {
     struct Case {
         const char* pid;
-        std::uint32_t read;
+        std::optional<std::uint32_t> read;
     } cases[] = {
-        {"4242", 4242},
-        {"2147483647", 2147483647},
-        {"2147483648", 0},
-        {"4294967297", 0},
-        {"18446744073709551615", 0},
-        {"0", 0},
-        {"-7", 0},
-        {"42.5", 0},
-        {"\"42\"", 0},
-        {"null", 0},
-        {"[42]", 0},
+        {"4242", 4242u},
+        {"2147483647", 2147483647u},
+        {"2147483648", std::nullopt},
+        {"4294967297", std::nullopt},
+        {"18446744073709551615", std::nullopt},
+        {"0", std::nullopt},
+        {"-7", std::nullopt},
+        {"42.5", std::nullopt},
+        {"\"42\"", std::nullopt},
+        {"null", std::nullopt},
+        {"[42]", std::nullopt},
     };
     for (const Case& c : cases) {
         const auto v = parseLenient(std::string("{\"pid\":") + c.pid + "}");
         ASSERT_TRUE(v) << c.pid;
         EXPECT_EQ(winsys::json::processId(*v, "pid"), c.read) << c.pid;
     }
-    EXPECT_EQ(winsys::json::processId(*parseLenient("{}"), "pid"), 0u) << "none at all";
+    EXPECT_EQ(winsys::json::processId(*parseLenient("{}"), "pid"), std::nullopt) << "none at all";
 }
 
 } // namespace

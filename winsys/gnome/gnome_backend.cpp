@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// gnome_backend.cpp: the nine operations over the extension's three calls: list, move-resize,
+// gnome_backend.cpp: the window operations over the extension's three calls: list, move-resize,
 // activate.
 #include "gnome_backend.h"
 
@@ -44,6 +44,10 @@ std::optional<std::vector<GnomeBackend::Window>> parseSnapshot(const std::string
         const std::int64_t xid = field::integer(item, "xid").value_or(0);
         if (xid > 0 && xid <= 0xFFFFFFFF) w.x11 = static_cast<std::uint32_t>(xid);
         w.frame = field::rectOf(item);
+        // Absent from an extension older than the backend (the shell keeps the one it loaded
+        // until the user logs in again): the process is then unknown and no window is active.
+        w.pid = field::processId(item, "pid").value_or(0);
+        w.active = field::flag(item, "active").value_or(false);
         out.push_back(std::move(w));
     }
     return out;

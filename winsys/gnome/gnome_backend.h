@@ -43,6 +43,9 @@ public:
         callTimeoutMs_ = callMs;
         settleTimeoutMs_ = settleMs;
     }
+    // awaitChange is the base's bounded poll: the extension sends no signals, and the backend
+    // would have to poll one loaded before an upgrade anyway.
+
     std::uint64_t roundTrips() const { return bus_->roundTrips() + xwayland_.roundTrips(); }
     // Resizes that did not read back within their bound.
     std::uint64_t unsettled() const { return unsettled_; }

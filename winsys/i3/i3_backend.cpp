@@ -28,14 +28,7 @@ bool collect(const Json& node, int depth, std::vector<Con>& out) {
         c.window = static_cast<Handle>(window);
         const std::string floating = field::text(node, "floating").value_or("");
         c.floating = floating == "user_on" || floating == "auto_on";
-        if (const Json* r = field::object(node, "rect")) {
-            // Integers only, as i3 writes them (rectOf would take a fraction too); sums in 64
-            // bits of numbers that each fit 64 bits could still overflow.
-            const std::int32_t x = field::toInt32(integer(*r, "x"));
-            const std::int32_t y = field::toInt32(integer(*r, "y"));
-            c.frame = {x, y, farEdge(x, field::toInt32(integer(*r, "width"))),
-                       farEdge(y, field::toInt32(integer(*r, "height")))};
-        }
+        if (const Json* r = field::object(node, "rect")) c.frame = field::rectOfIntegers(*r);
         if (c.conId > 0) out.push_back(c);
     }
     for (const char* key : {"nodes", "floating_nodes"}) {
@@ -66,31 +59,27 @@ bool parseTree(const std::string& json, std::vector<Con>& out) {
     return true;
 }
 
-std::unique_ptr<I3Backend> I3Backend::open(std::string* error) {
-    std::string why;
-    auto x11 = x11::X11Backend::open(nullptr, &why);
-    if (!x11) {
-        if (error) *error = why;
-        return nullptr;
-    }
+std::unique_ptr<I3Backend> I3Backend::open(WhyNot why) {
+    auto x11 = x11::X11Backend::open(nullptr, why);
+    if (!x11) return nullptr;
     // The root names the socket of the i3 that manages this very display; I3SOCK may be left
     // over from another session (or name sway's socket, which sway sets it to).
     std::string path;
     if (!x11->rootText("I3_SOCKET_PATH", path) || path.empty()) {
         const char* variable = std::getenv("I3SOCK");
         if (!variable || !*variable) {
-            if (error)
-                *error = "no i3 manages this display (the root window has no I3_SOCKET_PATH, and "
-                         "I3SOCK is not set).";
+            why.say(Reason::Code::notThisSession,
+                    "no i3 manages this display (the root window has no I3_SOCKET_PATH, and "
+                    "I3SOCK is not set).");
             return nullptr;
         }
         path = variable;
     }
     std::unique_ptr<I3Backend> b(new I3Backend(std::move(x11)));
     i3ipc::Version version;
-    if (!b->ipc_.handshake(path, "i3", b->ipcTimeoutMs_, version, error)) return nullptr;
+    if (!b->ipc_.handshake(path, "i3", b->ipcTimeoutMs_, version, why)) return nullptr;
     if (version.variant == "sway") {
-        if (error) *error = "The socket " + path + " is sway's, not i3's.";
+        why.say(Reason::Code::protocolWrong, "The socket " + path + " is sway's, not i3's.");
         return nullptr;
     }
     return b;

@@ -37,9 +37,9 @@ bool parseTree(const std::string& json, std::vector<Con>& out);
 class I3Backend final : public Backend {
 public:
     // Connects to $DISPLAY and to the i3 that manages it: the socket the root window's
-    // I3_SOCKET_PATH names, else $I3SOCK. On failure returns null and, when error is given,
-    // a sentence saying why (sway's socket, too, is refused: it is no i3).
-    static std::unique_ptr<I3Backend> open(std::string* error);
+    // I3_SOCKET_PATH names, else $I3SOCK. On failure returns null and says why where asked
+    // (sway's socket, too, is refused: it is no i3).
+    static std::unique_ptr<I3Backend> open(WhyNot why);
 
     bool enumerate(EnumCallback visit, std::intptr_t param) override;
     bool title(Handle window, std::string& out) override;
@@ -55,11 +55,17 @@ public:
     int displayConnection() const override { return x11_->displayConnection(); }
     std::string windowId(Handle window) override;
     Handle windowById(const std::string& id) override;
-    // i3 keeps _NET_WM_PID and _NET_ACTIVE_WINDOW as the X server holds them.
+    // _NET_WM_PID is the client's own, and i3 writes _NET_ACTIVE_WINDOW from its focused con
+    // at each push of its state to X (None for a focused workspace or split con, as its tree's
+    // `focused` has no window then): the X server answers as truly as get_tree, for less.
     bool processId(Handle window, std::uint32_t& out) override {
         return x11_->processId(window, out);
     }
     Handle activeWindow() override { return x11_->activeWindow(); }
+    // The X server's events: i3 keeps _NET_CLIENT_LIST(_STACKING) on the root, where the list
+    // is read. i3's `window` subscription would add title changes, for a second socket held
+    // open for events alone; a caller rereads for those at its poll interval anyway.
+    void awaitChange(int timeoutMs) override { x11_->awaitChange(timeoutMs); }
 
     // The X11 backend that lists, and answers for what i3 does not.
     x11::X11Backend& x11() { return *x11_; }

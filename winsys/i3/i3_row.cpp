@@ -17,9 +17,7 @@ const BackendRow kRow = {
             return isSet(env, "I3SOCK") || (isSet(env, "DISPLAY") && !onWayland(env));
         },
     .open = [](Reason* why) -> std::unique_ptr<Backend> {
-        std::string error;
-        auto backend = I3Backend::open(&error);
-        return opened(std::move(backend), "i3", error, why);
+        return opened(I3Backend::open(why), "i3", why);
     },
     .qtPlatform = "xcb",
     .needsDisplay = true,

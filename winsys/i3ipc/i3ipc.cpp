@@ -22,8 +22,8 @@ bool readHeader(const char* header, std::uint32_t& length, std::uint32_t& type) 
 }
 } // namespace
 
-bool Ipc::connect(const std::string& path, std::string* error) {
-    return socket_.connect(path, error);
+bool Ipc::connect(const std::string& path, WhyNot why) {
+    return socket_.connect(path, why);
 }
 
 bool Ipc::call(Message type, const std::string& payload, std::string& reply, int timeoutMs) {
@@ -55,8 +55,8 @@ bool Ipc::call(Message type, const std::string& payload, std::string& reply, int
 }
 
 bool Ipc::handshake(const std::string& path, const char* peer, int timeoutMs, Version& version,
-                    std::string* error) {
-    if (!connect(path, error)) return false;
+                    WhyNot why) {
+    if (!connect(path, why)) return false;
     std::string reply;
     const auto answer = call(Message::GetVersion, "", reply, timeoutMs)
                             ? json::parseLenient(reply)
@@ -65,7 +65,8 @@ bool Ipc::handshake(const std::string& path, const char* peer, int timeoutMs, Ve
     const auto variant = answer ? json::text(*answer, "variant") : std::nullopt;
     // A variant that is there but no text is no window manager's either.
     if (!human || (!variant && json::member(*answer, "variant"))) {
-        if (error) *error = "The socket " + path + " does not answer as " + peer + "'s IPC does.";
+        why.say(Reason::Code::protocolWrong,
+                "The socket " + path + " does not answer as " + peer + "'s IPC does.");
         socket_.close();
         return false;
     }

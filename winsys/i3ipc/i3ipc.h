@@ -29,14 +29,14 @@ struct Version {
 
 class Ipc {
 public:
-    // Connects to the socket at path; false (and a sentence in error) when nothing answers or
+    // Connects to the socket at path; false (and says why) when nothing answers or
     // the socket is neither this user's own nor root's (a root-window property or a variable
     // can name any).
-    bool connect(const std::string& path, std::string* error);
-    // connect(), then get_version: false (and a sentence in error naming peer, "i3" or
+    bool connect(const std::string& path, WhyNot why);
+    // connect(), then get_version: false (and says why, naming peer, "i3" or
     // "sway") for a socket that does not answer as that window manager's IPC does.
     bool handshake(const std::string& path, const char* peer, int timeoutMs, Version& version,
-                   std::string* error);
+                   WhyNot why);
     // Runs a command (already naming its window by con_id); true when every part ran.
     bool command(const std::string& text, int timeoutMs);
     // Sends one request and reads its reply within timeoutMs. A failure or a late reply

@@ -61,12 +61,12 @@ inline std::optional<std::int64_t> integer(const Json& v, const char* key) {
     if (!m->is_number_integer()) return std::nullopt;
     return m->get<std::int64_t>();
 }
-// A process id: a positive integer within pid_t's 32 bits; 0, for none known, otherwise.
-inline std::uint32_t processId(const Json& v, const char* key) {
-    const std::optional<std::int64_t> n = integer(v, key);
-    return n && *n > 0 && *n <= std::numeric_limits<std::int32_t>::max()
-               ? static_cast<std::uint32_t>(*n)
-               : 0;
+// A process id: a whole number from 1 to 2^31 - 1, what a pid_t holds; nullopt for anything
+// else (a window system's -1 or 0 for "unknown" included).
+inline std::optional<std::uint32_t> processId(const Json& v, const char* key) {
+    const auto n = integer(v, key);
+    if (!n || *n <= 0 || *n > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+    return static_cast<std::uint32_t>(*n);
 }
 // An array or object member, or null.
 inline const Json* array(const Json& v, const char* key) {
@@ -91,8 +91,17 @@ inline std::int32_t toInt32(std::int64_t v) {
     return saturated(v);
 }
 
-// The frame of an object with x, y, width and height members (numbers, each 0 when absent or
-// of another kind), every edge saturated: no sum of a peer's numbers overflows.
+// The frame of an object with x, y, width and height members, every edge saturated: no sum of
+// a peer's numbers overflows. Whole numbers only, as sway, i3 and Wayfire write them: a member
+// that is absent, of another kind or a fraction reads as 0.
+inline Rect rectOfIntegers(const Json& v) {
+    const std::int32_t x = toInt32(integer(v, "x").value_or(0));
+    const std::int32_t y = toInt32(integer(v, "y").value_or(0));
+    return {x, y, farEdge(x, toInt32(integer(v, "width").value_or(0))),
+            farEdge(y, toInt32(integer(v, "height").value_or(0)))};
+}
+// The same for peers whose geometry may be fractional (KWin's scaled frames): any number,
+// rounded.
 inline Rect rectOf(const Json& v) {
     const std::int32_t x = toInt32(number(v, "x").value_or(0));
     const std::int32_t y = toInt32(number(v, "y").value_or(0));

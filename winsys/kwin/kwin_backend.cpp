@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// kwin_backend.cpp: the nine operations over three fixed KWin scripts: snapshot, resize, raise.
+// kwin_backend.cpp: the window operations over three fixed KWin scripts: snapshot, resize, raise.
 #include "kwin_backend.h"
 
 #include "winsys/json/json_fields.h"
@@ -26,6 +26,7 @@ function desktopsOwn(w) {
 // Every window KWin manages, in one answer. Its only input is nothing at all.
 constexpr char kSnapshot[] = R"js(
 var list = windowList();
+var focused = activeWindow();
 var out = [];
 for (var i = 0; i < list.length; ++i) {
     var w = list[i];
@@ -35,7 +36,7 @@ for (var i = 0; i < list.length; ++i) {
               hidden: !!w.hidden, shell: desktopsOwn(w),
               x: g.x, y: g.y, width: g.width, height: g.height, stacking: w.stackingOrder,
               x11: w.windowId ? w.windowId : 0, idKnown: typeof w.windowId !== "undefined",
-              pid: w.pid});
+              pid: w.pid, active: w === focused});
 }
 answer(out);
 )js";
@@ -137,7 +138,8 @@ bool windowsFrom(const Json& answer, std::vector<KWinBackend::Window>& out) {
         const std::int64_t x11 = field::integer(item, "x11").value_or(0);
         if (x11 > 0 && x11 <= 0xFFFFFFFF) w.x11 = static_cast<std::uint32_t>(x11);
         w.idKnown = field::flag(item, "idKnown").value_or(true);
-        w.pid = field::integer(item, "pid").value_or(0);
+        w.pid = field::processId(item, "pid").value_or(0);
+        w.active = field::flag(item, "active").value_or(false);
         out.push_back(std::move(w));
     }
     return true;
@@ -154,7 +156,7 @@ void pairX11Windows(std::vector<KWinBackend::Window>& windows,
     std::vector<bool> done(windows.size(), false);
     for (std::size_t i = 0; i < windows.size(); ++i) {
         // A window whose process KWin does not tell could be any client's.
-        if (windows[i].idKnown || done[i] || windows[i].pid <= 0) continue;
+        if (windows[i].idKnown || done[i] || windows[i].pid == 0) continue;
         group.clear();
         alike.clear();
         // A Wayland window of another program in the same place is no X11 client's: windows

@@ -20,7 +20,6 @@ namespace winsys::kwin {
 struct KWinWindow : xwayland::XWaylandWindow {
     std::string id;      // KWin's internalId
     bool idKnown = true; // KWin said which X11 window it is, or that it is none
-    std::int64_t pid = 0;
     bool hidden = false;
     bool shell = false;  // the desktop or a dock, which belong to the desktop shell
     double stacking = 0; // higher is nearer the top
@@ -45,6 +44,9 @@ public:
         scriptTimeoutMs_ = scriptMs;
         settleTimeoutMs_ = settleMs;
     }
+    // awaitChange is the base's bounded poll: a script runs only while it is asked, so KWin
+    // has nobody to tell of a change between two listings, and each listing is one script.
+
     // True once KWin has gone; every operation then answers as if no window existed.
     bool gone() const { return scripting_->gone(); }
     // Blocking waits for the bus since open, and how often a resize did not read back.

@@ -34,7 +34,8 @@ bool writeAll(int fd, const std::string& text) {
 
 // What every script starts with. KWin 6 renamed the scripting API's window list and active
 // window (clientList() and activeClient in 5.27, windowList() and activeWindow in 6); the
-// script asks which it has by what exists, and windowList() and activate() stand for either.
+// script asks which it has by what exists, and windowList(), activate() and activeWindow() stand
+// for either.
 // answer() sends one value back to our object. JSON.stringify
 // writes a string holding a lone surrogate as it is (or, in newer engines, as an escape that
 // strict JSON readers refuse), so each lone surrogate becomes U+FFFD before it leaves KWin.
@@ -49,6 +50,9 @@ function activate(w) {
         workspace.activeWindow = w;
     else
         workspace.activeClient = w;
+}
+function activeWindow() {
+    return hasWindowList ? workspace.activeWindow : workspace.activeClient;
 }
 function wellFormed(key, value) {
     if (typeof value !== "string" || !/[\uD800-\uDFFF]/.test(value)) return value;

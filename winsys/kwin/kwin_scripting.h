@@ -42,11 +42,11 @@ public:
     Scripting& operator=(const Scripting&) = delete;
 
     // Runs one script made of fixed text: body sees `input` (a JSON value, data and never code)
-    // and windowList() and activate(window), which speak KWin 5.27's scripting API or KWin 6's,
-    // whichever this KWin has; it calls answer(value) for each result; strings in an answer arrive
-    // as UTF-8, a lone surrogate as U+FFFD. Every answer goes to `each`, which returns true once it
-    // has what it waited for. Returns false when KWin refused the script or no such answer came
-    // within timeoutMs.
+    // and windowList(), activate(window) and activeWindow(), which speak KWin 5.27's scripting
+    // API or KWin 6's, whichever this KWin has; it calls answer(value) for each result; strings
+    // in an answer arrive as UTF-8, a lone surrogate as U+FFFD. Every answer goes to `each`,
+    // which returns true once it has what it waited for. Returns false when KWin refused the
+    // script or no such answer came within timeoutMs.
     bool run(const std::string& body, const Json& input,
              const std::function<bool(const Json&)>& each, int timeoutMs);
 

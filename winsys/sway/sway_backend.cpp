@@ -4,12 +4,12 @@
 
 #include "winsys/change_events.h"
 #include "winsys/json/lenient_json.h"
+#include "winsys/settle.h"
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <thread>
 #include <unordered_map>
 
 namespace winsys::sway {
@@ -45,7 +45,7 @@ bool isView(const Json& node) {
 View viewFrom(const Json& node, bool floating, const Identity& own) {
     View v;
     v.id = integer(node, "id");
-    v.pid = field::processId(node, "pid");
+    v.pid = field::processId(node, "pid").value_or(0);
     v.title = text(node, "name");
     // app_id for a Wayland window; an XWayland one has its X11 class instead. Qt gives the
     // utility's Wayland windows its desktop file's name as their app_id; the list knows its
@@ -60,17 +60,11 @@ View viewFrom(const Json& node, bool floating, const Identity& own) {
     if (const std::int64_t x11 = integer(node, "window"); x11 > 0 && x11 <= UINT32_MAX)
         v.x11 = static_cast<std::uint32_t>(x11);
     v.floating = floating;
-    // Integers only, as sway writes them (rectOf would take a fraction too).
-    std::int32_t x = 0, y = 0, w = 0, h = 0, title = 0;
-    if (const Json* r = field::object(node, "rect")) {
-        x = field::toInt32(integer(*r, "x"));
-        y = field::toInt32(integer(*r, "y"));
-        w = field::toInt32(integer(*r, "width"));
-        h = field::toInt32(integer(*r, "height"));
-    }
+    const Json* r = field::object(node, "rect");
+    v.frame = r ? field::rectOfIntegers(*r) : Rect{};
+    // The rect leaves out the title bar above it.
     if (const Json* d = field::object(node, "deco_rect"))
-        title = field::toInt32(integer(*d, "height"));
-    v.frame = {x, field::toInt32(std::int64_t{y} - title), farEdge(x, w), farEdge(y, h)};
+        v.frame.Top = saturated(std::int64_t{v.frame.Top} - integer(*d, "height"));
     return v;
 }
 
@@ -154,20 +148,20 @@ bool parseTree(const std::string& json, std::vector<View>& out, const Identity& 
     return true;
 }
 
-std::unique_ptr<SwayBackend> SwayBackend::open(std::string* error, const Identity& own) {
+std::unique_ptr<SwayBackend> SwayBackend::open(WhyNot why, const Identity& own) {
     const char* path = std::getenv("SWAYSOCK");
     if (!path || !*path) {
-        if (error) *error = "SWAYSOCK is not set, so this is no sway session.";
+        why.say(Reason::Code::notThisSession, "SWAYSOCK is not set, so this is no sway session.");
         return nullptr;
     }
-    return openAt(path, error, own);
+    return openAt(path, why, own);
 }
 
-std::unique_ptr<SwayBackend> SwayBackend::openAt(const std::string& path, std::string* error,
+std::unique_ptr<SwayBackend> SwayBackend::openAt(const std::string& path, WhyNot why,
                                                  const Identity& own) {
     std::unique_ptr<SwayBackend> b(new SwayBackend(own));
     i3ipc::Version version;
-    if (!b->ipc_.handshake(path, "sway", b->ipcTimeoutMs_, version, error)) return nullptr;
+    if (!b->ipc_.handshake(path, "sway", b->ipcTimeoutMs_, version, why)) return nullptr;
     return b;
 }
 
@@ -193,30 +187,17 @@ bool SwayBackend::command(const std::string& text) {
 
 template <class Done>
 void SwayBackend::settle(std::int64_t conId, Done done, int quietMs, const std::string* again) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(settleTimeoutMs_);
-    const auto quiet = std::chrono::milliseconds(quietMs);
-    bool reached = false;
-    Clock::time_point reachedAt{};
+    SettleBound bound(settleTimeoutMs_);
+    bound.hold = std::chrono::milliseconds(quietMs);
     int resends = 0;
-    auto pause = std::chrono::milliseconds(1);
-    for (;;) {
+    const auto look = [&] {
         View now;
-        if (!fresh(conId, now)) break; // it went away meanwhile
-        const auto t = Clock::now();
-        if (done(now)) {
-            if (!reached) reachedAt = t;
-            reached = true;
-            if (t - reachedAt >= quiet) return;
-        } else if (reached) {
-            reached = false;
-            if (again && resends++ < 3 && !command(*again)) break;
-        }
-        if (t >= deadline || broken_) break;
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(10));
-    }
-    if (!reached) ++settleGiveUps_;
+        if (!fresh(conId, now)) return Seen::stop; // it went away meanwhile
+        if (done(now)) return Seen::there;
+        return broken_ ? Seen::stop : Seen::notYet;
+    };
+    const auto resend = [&] { return !again || resends++ >= 3 || command(*again); };
+    if (!winsys::settle(bound, look, Backoff(), resend)) ++settleGiveUps_;
 }
 
 bool SwayBackend::place(const std::int64_t& conId, int x, int y, int w, int h) {

@@ -41,11 +41,10 @@ bool parseTree(const std::string& json, std::vector<View>& out, const Identity& 
 class SwayBackend final : public SnapshotBackend<View> {
 public:
     // Connects to $SWAYSOCK; own names the utility's own windows. On failure returns null
-    // and, when error is given, a sentence saying why.
-    static std::unique_ptr<SwayBackend> open(std::string* error,
-                                             const Identity& own = kOwnIdentity);
+    // and says why where asked.
+    static std::unique_ptr<SwayBackend> open(WhyNot why, const Identity& own = kOwnIdentity);
     // Connects to the IPC socket at path.
-    static std::unique_ptr<SwayBackend> openAt(const std::string& path, std::string* error,
+    static std::unique_ptr<SwayBackend> openAt(const std::string& path, WhyNot why,
                                                const Identity& own = kOwnIdentity);
 
     Reason failure() override;

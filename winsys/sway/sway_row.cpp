@@ -14,9 +14,7 @@ const BackendRow kRow = {
     // sway names its socket in SWAYSOCK for the programs it starts.
     .inSession = [](const Env& env) { return isSet(env, "SWAYSOCK"); },
     .open = [](Reason* why) -> std::unique_ptr<Backend> {
-        std::string error;
-        auto backend = SwayBackend::open(&error, kOwnIdentity);
-        return opened(std::move(backend), "sway", error, why);
+        return opened(SwayBackend::open(why, kOwnIdentity), "sway", why);
     },
     .qtPlatform = "wayland",
     .needsDisplay = false,

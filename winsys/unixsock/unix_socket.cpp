@@ -80,25 +80,28 @@ void Socket::close() {
     fd_ = -1;
 }
 
-bool Socket::connect(const std::string& path, std::string* error) {
+bool Socket::connect(const std::string& path, WhyNot why) {
+    using Code = Reason::Code;
     close();
     path_ = path;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof address.sun_path ||
         path.find('\0') != std::string::npos) {
-        if (error) *error = "The IPC socket path is empty or too long.";
+        why.say(Code::socketRefused, "The IPC socket path is empty or too long.");
         return false;
     }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
-        if (error) *error = std::string("No socket for the IPC: ") + std::strerror(errno) + ".";
+        why.say(Code::notOpened,
+                std::string("No socket for the IPC: ") + std::strerror(errno) + ".");
         return false;
     }
     // A local connect completes at once or fails at once; it does not block.
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        if (error) *error = "Nothing answers on " + path + ": " + std::strerror(errno) + ".";
+        why.say(Code::socketRefused,
+                "Nothing answers on " + path + ": " + std::strerror(errno) + ".");
         ::close(fd);
         return false;
     }
@@ -107,15 +110,16 @@ bool Socket::connect(const std::string& path, std::string* error) {
     ucred peer{};
     socklen_t size = sizeof peer;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer) {
-        if (error) *error = "The socket " + path + " does not say whose it is; it is not believed.";
+        why.say(Code::peerOfAnotherUser,
+                "The socket " + path + " does not say whose it is; it is not believed.");
         ::close(fd);
         return false;
     }
     peerUid_ = peer.uid;
     if (!trustedPeer(peer.uid, ::geteuid())) {
-        if (error)
-            *error = "The socket " + path + " belongs to another user (uid " +
-                     std::to_string(peer.uid) + "), not to this one; it is not believed.";
+        why.say(Code::peerOfAnotherUser, "The socket " + path + " belongs to another user (uid " +
+                                             std::to_string(peer.uid) +
+                                             "), not to this one; it is not believed.");
         ::close(fd);
         return false;
     }
@@ -123,13 +127,13 @@ bool Socket::connect(const std::string& path, std::string* error) {
     return true;
 }
 
-bool Socket::reconnect(std::string* error) {
+bool Socket::reconnect(WhyNot why) {
     if (path_.empty()) {
-        if (error) *error = "No IPC socket was named.";
+        why.say(Reason::Code::notThisSession, "No IPC socket was named.");
         return false;
     }
     const std::string path = path_;
-    return connect(path, error);
+    return connect(path, why);
 }
 
 bool Socket::send(std::string_view bytes, Deadline deadline) {

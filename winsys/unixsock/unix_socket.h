@@ -11,6 +11,8 @@
 // answers there again.
 #pragma once
 
+#include "winsys/reason.h"
+
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -47,13 +49,13 @@ public:
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
 
-    // Connects to the socket at path (closing any connection held before). False, and a
-    // sentence in error, when the path cannot name a socket, nothing answers there, or the
-    // peer is neither this user nor root (a root-window property or a variable can name any
-    // socket on the machine). The path is kept for reconnect() either way.
-    bool connect(const std::string& path, std::string* error);
+    // Connects to the socket at path (closing any connection held before). False, and says why,
+    // when the path cannot name a socket, nothing answers there, or the peer is neither this user
+    // nor root (a root-window property or a variable can name any socket on the machine). The path
+    // is kept for reconnect() either way.
+    bool connect(const std::string& path, WhyNot why);
     // connect() to the path last given; false when there is none.
-    bool reconnect(std::string* error);
+    bool reconnect(WhyNot why);
     void close();
     bool connected() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }

@@ -4,13 +4,14 @@
 #include "wayfire_backend.h"
 
 #include "winsys/change_events.h"
+#include "winsys/settle.h"
+#include "winsys/x11/geometry.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
-#include <thread>
 #include <unordered_map>
 
 namespace winsys::wayfire {
@@ -50,21 +51,47 @@ Rect shifted(const Rect& r, std::int32_t dx, std::int32_t dy) {
 }
 
 // Each XWayland view gets the X11 client of its process whose window is where the view's
-// client surface is. Where several match (windows of one program on top of each other), none
-// is taken, and those views keep the names Wayfire reports.
-void pairX11(std::vector<View>& views, const std::vector<xwayland::XWaylandNames::Client>& x11) {
-    const auto alike = [](const View& v, const xwayland::XWaylandNames::Client& c) {
+// client surface is. Windows of one program on top of each other (a dock over the desktop it
+// draws) are told apart by their titles as the X server has them, read in one more batch only
+// then; where that leaves several alike, none is taken, and those views keep the names
+// Wayfire reports.
+void pairX11(std::vector<View>& views, const std::vector<xwayland::XWaylandNames::Client>& x11,
+             xwayland::XWaylandNames& names) {
+    using Client = xwayland::XWaylandNames::Client;
+    const auto alike = [](const View& v, const Client& c) {
         return v.pid > 0 && c.pid == v.pid && c.frame == v.client;
     };
-    for (View& v : views) {
-        const xwayland::XWaylandNames::Client* match = nullptr;
-        int clients = 0;
-        for (const auto& c : x11)
-            if (alike(v, c)) ++clients, match = &c;
-        const auto twins = std::count_if(views.begin(), views.end(), [&](const View& other) {
-            return other.pid == v.pid && other.client == v.client;
+    const auto twins = [&](const View& v, bool sameTitle) {
+        return std::count_if(views.begin(), views.end(), [&](const View& other) {
+            return other.pid == v.pid && other.client == v.client &&
+                   (!sameTitle || other.title == v.title);
         });
-        if (clients == 1 && twins == 1) v.x11 = match->window;
+    };
+    std::vector<std::pair<View*, std::vector<const Client*>>> unsure;
+    for (View& v : views) {
+        std::vector<const Client*> candidates;
+        for (const Client& c : x11)
+            if (alike(v, c)) candidates.push_back(&c);
+        if (candidates.size() == 1 && twins(v, false) == 1)
+            v.x11 = candidates.front()->window;
+        else if (!candidates.empty() && twins(v, true) == 1)
+            unsure.emplace_back(&v, std::move(candidates));
+    }
+    if (unsure.empty()) return;
+    std::vector<std::uint32_t> ids;
+    for (const auto& [v, candidates] : unsure)
+        for (const Client* c : candidates)
+            ids.push_back(c->window);
+    const std::vector<xwayland::XWaylandNames::Names> read = names.read(ids);
+    std::size_t k = 0;
+    for (const auto& [v, candidates] : unsure) {
+        const Client* match = nullptr;
+        int titled = 0;
+        for (const Client* c : candidates) {
+            const auto& n = read[k++];
+            if (n.hasTitle && n.title == v->title) ++titled, match = c;
+        }
+        if (titled == 1) v->x11 = match->window;
     }
 }
 
@@ -79,7 +106,7 @@ bool parseViews(const Json& views, const Json& outputs, std::vector<View>& out,
     std::unordered_map<std::int64_t, Rect> screens;
     for (const Json& o : outputs)
         if (const Json* g = field::object(o, "geometry"))
-            screens.emplace(field::integer(o, "id").value_or(-1), field::rectOf(*g));
+            screens.emplace(field::integer(o, "id").value_or(-1), field::rectOfIntegers(*g));
     for (const Json& v : views) {
         if (!v.is_object()) return false;
         const std::int64_t id = field::integer(v, "id").value_or(0);
@@ -89,7 +116,7 @@ bool parseViews(const Json& views, const Json& outputs, std::vector<View>& out,
         if (!managed(v) || !field::flag(v, "mapped").value_or(false)) continue;
         View w;
         w.id = id;
-        w.pid = field::processId(v, "pid");
+        w.pid = field::processId(v, "pid").value_or(0);
         w.active = field::flag(v, "activated").value_or(false);
         w.title = field::text(v, "title").value_or("");
         w.className = std::string(own.classOf(field::text(v, "app-id").value_or("")));
@@ -97,7 +124,7 @@ bool parseViews(const Json& views, const Json& outputs, std::vector<View>& out,
         w.focused = field::integer(v, "last-focus-timestamp").value_or(0);
         const Json* frame = field::object(v, "geometry");
         const Json* client = field::object(v, "base-geometry");
-        const Rect local = frame ? field::rectOf(*frame) : Rect{};
+        const Rect local = frame ? field::rectOfIntegers(*frame) : Rect{};
         const auto screen = screens.find(field::integer(v, "output-id").value_or(-1));
         if (screen != screens.end()) {
             const Rect& s = screen->second;
@@ -108,7 +135,7 @@ bool parseViews(const Json& views, const Json& outputs, std::vector<View>& out,
         }
         w.frame = shifted(local, w.originX, w.originY);
         // The client surface is in layout coordinates already.
-        w.client = client ? field::rectOf(*client) : Rect{};
+        w.client = client ? field::rectOfIntegers(*client) : Rect{};
         out.push_back(std::move(w));
     }
     // Wayfire raises the view it focuses, so the last focused is on top. Views never focused
@@ -118,32 +145,32 @@ bool parseViews(const Json& views, const Json& outputs, std::vector<View>& out,
     return true;
 }
 
-std::unique_ptr<WayfireBackend> WayfireBackend::open(std::string* error, const Identity& own) {
+std::unique_ptr<WayfireBackend> WayfireBackend::open(WhyNot why, const Identity& own) {
     const char* path = std::getenv("WAYFIRE_SOCKET");
     if (!path || !*path) {
-        if (error)
-            *error = "WAYFIRE_SOCKET is not set, so this is no Wayfire session with its ipc "
-                     "plugin.";
+        why.say(Reason::Code::notThisSession,
+                "WAYFIRE_SOCKET is not set, so this is no Wayfire session with its ipc plugin.");
         return nullptr;
     }
-    return openAt(path, error, own);
+    return openAt(path, why, own);
 }
 
-std::unique_ptr<WayfireBackend> WayfireBackend::openAt(const std::string& path, std::string* error,
+std::unique_ptr<WayfireBackend> WayfireBackend::openAt(const std::string& path, WhyNot why,
                                                        const Identity& own) {
     std::unique_ptr<WayfireBackend> b(new WayfireBackend(own));
-    if (!b->ipc_.connect(path, error)) return nullptr;
+    if (!b->ipc_.connect(path, why)) return nullptr;
     // The ipc plugin answers every request; the window-rules methods come with ipc-rules.
     const std::optional<Json> outputs =
         b->ipc_.call(kListOutputs, Json::object(), b->ipcTimeoutMs_);
     if (!outputs || (!outputs->is_array() && !field::member(*outputs, "error"))) {
-        if (error) *error = "The socket " + path + " does not answer as Wayfire's IPC does.";
+        why.say(Reason::Code::protocolWrong,
+                "The socket " + path + " does not answer as Wayfire's IPC does.");
         return nullptr;
     }
     if (!outputs->is_array()) {
-        if (error)
-            *error = "Wayfire answers on " + path +
-                     " but not about its windows: its ipc-rules plugin is not loaded.";
+        why.say(Reason::Code::interfaceMissing,
+                "Wayfire answers on " + path +
+                    " but not about its windows: its ipc-rules plugin is not loaded.");
         return nullptr;
     }
     return b;
@@ -172,22 +199,18 @@ bool WayfireBackend::list(std::vector<View>& out) {
     if (!outputs || !parseViews(*views, *outputs, out, own())) return false;
     // Wayfire reports an X11 window's title as it decoded it and its class as its app id; the
     // X server has them as the program set them. Without an X server this asks nothing.
-    pairX11(out, xwayland_.clients());
+    pairX11(out, xwayland_.clients(), xwayland_);
     xwayland_.overlay(out, own());
     return true;
 }
 
 template <class Done> bool WayfireBackend::settle(Done done) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(settleTimeoutMs_);
-    auto pause = std::chrono::milliseconds(1);
-    for (;;) {
+    const auto look = [&] {
         std::vector<View> now;
-        if (list(now) && done(now)) return true;
-        if (Clock::now() >= deadline || broken_) break;
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(10));
-    }
+        if (list(now) && done(now)) return Seen::there;
+        return broken_ ? Seen::stop : Seen::notYet;
+    };
+    if (winsys::settle(SettleBound(settleTimeoutMs_), look, Backoff())) return true;
     ++settleGiveUps_;
     return false;
 }
@@ -213,10 +236,10 @@ bool WayfireBackend::place(const std::int64_t& id, int x, int y, int width, int 
     std::int64_t h = clamped(height, down + 1, kMax);
     std::int64_t fx = clamped(x, kMin, kMax - w), fy = clamped(y, kMin, kMax - h);
     if (v.x11 != 0) {
-        w = clamped(w, across + 1, across + UINT16_MAX);
-        h = clamped(h, down + 1, down + UINT16_MAX);
-        fx = clamped(fx, INT16_MIN - left, INT16_MAX - left);
-        fy = clamped(fy, INT16_MIN - top, INT16_MAX - top);
+        w = x11::inSizeRange(w, across + 1, -across);
+        h = x11::inSizeRange(h, down + 1, -down);
+        fx = x11::inPositionRange(fx, left, left);
+        fy = x11::inPositionRange(fy, top, top);
     }
     const Rect target = {static_cast<std::int32_t>(fx), static_cast<std::int32_t>(fy),
                          static_cast<std::int32_t>(fx + w), static_cast<std::int32_t>(fy + h)};

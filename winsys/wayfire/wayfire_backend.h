@@ -42,11 +42,10 @@ bool parseViews(const Json& views, const Json& outputs, std::vector<View>& out,
 class WayfireBackend final : public SnapshotBackend<View> {
 public:
     // Connects to $WAYFIRE_SOCKET; own names the utility's own windows. On failure returns null
-    // and, when error is given, a sentence saying why.
-    static std::unique_ptr<WayfireBackend> open(std::string* error,
-                                                const Identity& own = kOwnIdentity);
+    // and says why where asked.
+    static std::unique_ptr<WayfireBackend> open(WhyNot why, const Identity& own = kOwnIdentity);
     // Connects to the socket at path.
-    static std::unique_ptr<WayfireBackend> openAt(const std::string& path, std::string* error,
+    static std::unique_ptr<WayfireBackend> openAt(const std::string& path, WhyNot why,
                                                   const Identity& own = kOwnIdentity);
 
     Reason failure() override;

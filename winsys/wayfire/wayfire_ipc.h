@@ -16,11 +16,9 @@ using json::Json;
 
 class Ipc {
 public:
-    // Connects to the socket at path; false (and a sentence in error) when nothing answers or
+    // Connects to the socket at path; false (and says why) when nothing answers or
     // the socket is neither this user's nor root's.
-    bool connect(const std::string& path, std::string* error) {
-        return socket_.connect(path, error);
-    }
+    bool connect(const std::string& path, WhyNot why) { return socket_.connect(path, why); }
     // Sends {"method": method, "data": data} and reads the answer within timeoutMs: an object,
     // or a list for the list methods; nullopt for none in time or one that is no JSON. Titles
     // that are not UTF-8 come back as their bytes. A failure closes the connection (its stream

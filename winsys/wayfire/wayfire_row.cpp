@@ -14,9 +14,7 @@ const BackendRow kRow = {
     // Wayfire's ipc plugin names its socket in WAYFIRE_SOCKET for the programs it starts.
     .inSession = [](const Env& env) { return isSet(env, "WAYFIRE_SOCKET"); },
     .open = [](Reason* why) -> std::unique_ptr<Backend> {
-        std::string error;
-        auto backend = WayfireBackend::open(&error, kOwnIdentity);
-        return opened(std::move(backend), "Wayfire", error, why);
+        return opened(WayfireBackend::open(why, kOwnIdentity), "Wayfire", why);
     },
     .qtPlatform = "wayland",
     .needsDisplay = false,

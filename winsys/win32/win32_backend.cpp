@@ -4,6 +4,7 @@
 
 #include "text/wtf8.h"
 #include "visible_frame.h"
+#include "winsys/settle.h"
 #include "winsys/window_id.h"
 
 #include <windows.h>
@@ -240,18 +241,18 @@ bool Win32Backend::raise(Handle window) {
 // polls: a change made by another thread has no event this thread could wait on without
 // running its own message loop, which would re-enter the caller's window procedures.
 bool Win32Backend::settle(HWND hwnd, const std::function<bool()>& done) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(settleTimeoutMs_);
+    const SettleBound bound(settleTimeoutMs_);
     if (settleTimeoutMs_ > 0) {
         DWORD_PTR ignored;
         ::SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_NORMAL,
                               static_cast<UINT>(settleTimeoutMs_), &ignored);
     }
-    if (done()) return true;
-    while (Clock::now() < deadline) {
+    const auto look = [&] { return done() ? Seen::there : Seen::notYet; };
+    const auto pause = [](SettleClock::time_point) {
         ::Sleep(5);
-        if (done()) return true;
-    }
+        return false;
+    };
+    if (winsys::settle(bound, look, pause)) return true;
     ++settleGiveUps_;
     return false;
 }

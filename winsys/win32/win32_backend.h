@@ -36,6 +36,8 @@ public:
     bool processId(Handle window, std::uint32_t& out) override;
     // The foreground window, or the top-level window that holds it.
     Handle activeWindow() override;
+    // awaitChange is the base's bounded poll: SetWinEventHook tells only a thread that pumps
+    // messages, which the console program has none of while it waits.
 
     // How long, at most, MoveWindow and BringWindowToTop wait for another thread's window to
     // carry the change out (milliseconds). Zero posts the change and returns at once.

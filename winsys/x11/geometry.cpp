@@ -107,17 +107,15 @@ Placement place(const Geometry& g, int x, int y, int width, int height) {
     // The request places the frame, or the client's whole window, shadows included. The server
     // keeps every window's position on the screen in 16 bits too, so the client inside the
     // frame must stay within them, or its position (and GetWindowRect) wraps.
-    p.x = clamped(std::int64_t{x} - s.left, INT16_MIN, INT16_MAX - f.left - g.border);
-    p.y = clamped(std::int64_t{y} - s.top, INT16_MIN, INT16_MAX - f.top - g.border);
+    p.x = inPositionRange(std::int64_t{x} - s.left, 0, f.left + g.border);
+    p.y = inPositionRange(std::int64_t{y} - s.top, 0, f.top + g.border);
     // Around the client its border and the decorations, whose frame is an X window too and
     // must fit 16 bits; inside it the shadows, which leave at least a pixel to see.
     const std::int64_t sideways = f.left + f.right + 2 * g.border;
     const std::int64_t upright = f.top + f.bottom + 2 * g.border;
     const std::int64_t across = s.left + s.right, down = s.top + s.bottom;
-    p.width = clamped(std::int64_t{width} - sideways + across, across + 1,
-                      std::max<std::int64_t>(across + 1, UINT16_MAX - sideways));
-    p.height = clamped(std::int64_t{height} - upright + down, down + 1,
-                       std::max<std::int64_t>(down + 1, UINT16_MAX - upright));
+    p.width = inSizeRange(std::int64_t{width} - sideways + across, across + 1, sideways);
+    p.height = inSizeRange(std::int64_t{height} - upright + down, down + 1, upright);
     p.outer.Left = saturated(p.x + s.left);
     p.outer.Top = saturated(p.y + s.top);
     p.outer.Right = saturated(p.x + p.width + sideways - s.right);

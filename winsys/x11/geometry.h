@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // geometry.h: a window's rectangle, border, frame extents and client-side shadows read in one
-// batch, and the visible frame they make; shared with the i3 backend and the XWayland reads.
+// batch, the visible frame they make, and the protocol's ranges; shared with the i3 backend,
+// the XWayland reads and Wayfire's XWayland windows.
 #pragma once
 
 #include "replies.h"
 #include "winsys/winsys.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace winsys::x11 {
@@ -52,5 +54,17 @@ void believeExtents(Geometry& g, const Property& frame, const Property& shadows)
 // own border and the window manager's decorations, every edge worked out in 64 bits and
 // saturated to 32.
 Rect outerOf(const Geometry& g);
+
+// The X11 protocol keeps positions in 16 signed bits and sizes in 16 unsigned bits. A
+// frame's position kept so that the X windows inside it, `first` to `last` pixels in from its
+// edge, all have a position the protocol can carry.
+inline std::int64_t inPositionRange(std::int64_t at, std::int64_t first, std::int64_t last) {
+    return clamped(at, INT16_MIN - first, INT16_MAX - last);
+}
+// A size kept at least `least` and so that the largest X window it makes, `size + grow`
+// wide, has a size the protocol can carry (least wins where they cross).
+inline std::int64_t inSizeRange(std::int64_t size, std::int64_t least, std::int64_t grow) {
+    return clamped(size, least, std::max<std::int64_t>(least, UINT16_MAX - grow));
+}
 
 } // namespace winsys::x11

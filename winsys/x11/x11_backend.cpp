@@ -4,6 +4,7 @@
 
 #include "replies.h"
 #include "title_text.h"
+#include "winsys/settle.h"
 #include "winsys/window_id.h"
 
 #include <algorithm>
@@ -19,28 +20,29 @@ namespace {
 constexpr std::uint32_t kWithdrawnState = 0;
 constexpr std::uint32_t kIconicState = 3;
 
-using Clock = std::chrono::steady_clock;
-
 } // namespace
 
 // --- connection -------------------------------------------------------------------------------
 
-std::unique_ptr<X11Backend> X11Backend::open(const char* display, std::string* error) {
+std::unique_ptr<X11Backend> X11Backend::open(const char* display, WhyNot why) {
     int screen = 0;
     xcb_connection_t* c = xcb_connect(display, &screen);
     if (!c || xcb_connection_has_error(c)) {
-        if (error) {
-            const char* name = display ? display : std::getenv("DISPLAY");
-            *error = std::string("Cannot open the X display \"") + (name ? name : "") + "\": " +
-                     (name && *name ? "the X server is not reachable."
-                                    : "no display is set (DISPLAY is empty).");
-        }
+        const char* name = display ? display : std::getenv("DISPLAY");
+        const bool named = name && *name;
+        std::string detail = "Cannot open the X display \"";
+        detail += named ? name : "";
+        detail += named ? "\": the X server is not reachable."
+                        : "\": no display is set (DISPLAY is empty).";
+        why.say(named ? Reason::Code::displayUnreachable : Reason::Code::noDisplay,
+                std::move(detail));
         if (c) xcb_disconnect(c);
         return nullptr;
     }
     std::unique_ptr<X11Backend> backend(new X11Backend(c, screen));
     if (backend->root_ == 0 || !backend->internAtoms()) {
-        if (error) *error = "The X display answered, but its screen or atoms could not be read.";
+        why.say(Reason::Code::protocolWrong,
+                "The X display answered, but its screen or atoms could not be read.");
         return nullptr;
     }
     return backend;
@@ -112,10 +114,13 @@ bool X11Backend::internAtoms() {
 }
 
 // Errors of requests sent without a reply (a configure of a window that just vanished)
-// arrive as events; nobody needs them, but they must not pile up.
+// arrive as events; nobody needs them, but they must not pile up. Once awaitChange listens on
+// the root, a change among them is remembered for its next call.
 void X11Backend::drainEvents() {
-    while (xcb_generic_event_t* e = xcb_poll_for_event(c_))
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+        if (tellsOfChange(e)) changeHeard_ = true;
         std::free(e);
+    }
 }
 
 // --- the window manager -------------------------------------------------------------------
@@ -130,34 +135,32 @@ bool X11Backend::managed(const std::vector<std::uint32_t>& rootCheck,
 }
 
 // Gives up when nothing has happened for a while (the window manager refused or is done)
-// or at the overall bound.
+// or at the overall bound. Looks again after every batch of events.
 bool X11Backend::settle(const std::function<bool()>& done) {
-    if (done()) return true;
-    if (settleTimeoutMs_ <= 0) return false;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(settleTimeoutMs_);
-    const auto quiet = std::chrono::milliseconds(std::min(settleTimeoutMs_, settleQuietMs_));
-    auto lastActivity = Clock::now();
+    if (settleTimeoutMs_ <= 0) return done();
+    SettleBound bound(settleTimeoutMs_);
+    bound.idle = std::chrono::milliseconds(std::min(settleTimeoutMs_, settleQuietMs_));
     const int fd = xcb_get_file_descriptor(c_);
-    while (!broken()) {
+    const auto drained = [&] {
         bool got = false;
         while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
             std::free(e);
             got = true;
         }
-        if (got) {
-            lastActivity = Clock::now();
-            if (done()) return true;
-            continue;
-        }
-        const auto now = Clock::now();
-        const auto until = std::min(deadline, lastActivity + quiet);
-        if (now >= until) break;
+        return got;
+    };
+    const auto look = [&] { return done() ? Seen::there : broken() ? Seen::stop : Seen::notYet; };
+    const auto events = [&](SettleClock::time_point until) {
+        if (drained()) return true;
         pollfd p{fd, POLLIN, 0};
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
-        ::poll(&p, 1, static_cast<int>(wait.count()) + 1);
-    }
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - SettleClock::now());
+        ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(0, wait.count())) + 1);
+        return drained();
+    };
+    if (winsys::settle(bound, look, events)) return true;
     ++settleGiveUps_;
-    return done();
+    return false;
 }
 
 // --- facts --------------------------------------------------------------------------------
@@ -383,48 +386,6 @@ Handle X11Backend::windowById(const std::string& id) {
                    listing.windows.end()
                ? window
                : 0;
-}
-
-bool X11Backend::processId(Handle window, std::uint32_t& out) {
-    if (broken() || window == 0) return false;
-    drainEvents();
-    auto cookie = askProperty(c_, window, atoms_.netWmPid);
-    ++roundTrips_;
-    const Property pid = takeProperty(c_, cookie);
-    const auto values = pid.longs();
-    if (pid.type != XCB_ATOM_CARDINAL || values.empty() || values[0] == 0) return false;
-    out = values[0];
-    return true;
-}
-
-Handle X11Backend::activeWindow() {
-    if (broken()) return 0;
-    drainEvents();
-    auto activeCookie = askProperty(c_, root_, atoms_.activeWindow);
-    auto focusCookie = xcb_get_input_focus(c_);
-    xcb_flush(c_);
-    ++roundTrips_;
-    const auto named = takeProperty(c_, activeCookie).longs();
-    const auto focus = take(c_, xcb_get_input_focus_reply, focusCookie);
-    // Only a window the enumeration lists: a stale property may name a window long gone, and
-    // the input focus may sit in a client's child window.
-    Listing listing;
-    if (!list(listing, false)) return 0;
-    const auto listed = [&](Handle w) {
-        return w != 0 && std::find(listing.windows.begin(), listing.windows.end(), w) !=
-                             listing.windows.end();
-    };
-    if (!named.empty() && named[0] != 0) return listed(named[0]) ? named[0] : 0;
-    // No window manager names it: the listed window that holds the input focus, or an ancestor.
-    Handle w = focus ? focus->focus : 0;
-    for (int depth = 0; w > XCB_INPUT_FOCUS_FOLLOW_KEYBOARD && w != root_ && depth < 64; ++depth) {
-        if (listed(w)) return w;
-        ++roundTrips_;
-        const Tree tree = takeTree(c_, xcb_query_tree(c_, w));
-        if (!tree.ok) return 0;
-        w = tree.parent;
-    }
-    return 0;
 }
 
 } // namespace winsys::x11

@@ -23,9 +23,9 @@ struct Property;
 
 class X11Backend final : public Backend {
 public:
-    // Connects to display (null: $DISPLAY). On failure returns null and, when error
-    // is given, a sentence saying why.
-    static std::unique_ptr<X11Backend> open(const char* display, std::string* error);
+    // Connects to display (null: $DISPLAY). On failure returns null and says why
+    // (the reason and a sentence) where asked.
+    static std::unique_ptr<X11Backend> open(const char* display, WhyNot why);
     ~X11Backend() override;
     X11Backend(const X11Backend&) = delete;
     X11Backend& operator=(const X11Backend&) = delete;
@@ -45,10 +45,20 @@ public:
     int displayConnection() const override;
     std::string windowId(Handle window) override;
     Handle windowById(const std::string& id) override;
-    // _NET_WM_PID, the client's own claim.
+    // _NET_WM_PID, the client's own claim. While an enumeration runs, the first call reads
+    // every listed window's in one batch; a plain listing never asks for it.
     bool processId(Handle window, std::uint32_t& out) override;
-    // The window manager's _NET_ACTIVE_WINDOW; with none, the client that holds the input focus.
+    // The running window manager's _NET_ACTIVE_WINDOW, if it names a listed window; else (no
+    // window manager, or a property left by one that died) the listed client that holds the
+    // input focus.
     Handle activeWindow() override;
+    // Returns on a change of the root's client lists, active window or window manager, on a
+    // top-level window created, destroyed, mapped, unmapped or reparented, or after timeoutMs.
+    // Not heard: a listed window's own properties (its title, its class, its state), which
+    // would mean listening on every client; a caller matching those reads again at least every
+    // kChangePollMs. The first call starts listening and returns at once, as what changed
+    // before it went unheard.
+    void awaitChange(int timeoutMs) override;
 
     // How many times the backend has blocked for the server since it was opened; a
     // pipelined batch counts once.
@@ -162,6 +172,13 @@ private:
     // Whether no ordinary window stands above window in the server's stacking order.
     bool onTop(Handle window);
 
+    // activity.cpp
+    // The _NET_WM_PID of the snapshot's windows, in one batch, for processId() while the
+    // enumeration that holds the snapshot runs.
+    void readPids(const std::unordered_map<Handle, Facts>& snapshot);
+    // Whether an event is one of the root's that awaitChange returns on.
+    bool tellsOfChange(const xcb_generic_event_t* event) const;
+
     xcb_connection_t* c_ = nullptr;
     Handle root_ = 0;
     std::uint64_t roundTrips_ = 0;
@@ -182,6 +199,13 @@ private:
     std::uint64_t enumerations_ = 0;
     std::uint64_t framesRead_ = 0;
     std::unordered_map<Handle, Geometry> frames_;
+    // Likewise for the process ids (0 for none), read only when one is asked for.
+    std::uint64_t pidsRead_ = 0;
+    std::unordered_map<Handle, std::uint32_t> pids_;
+    // Whether the root's changes are selected on this connection, and whether one arrived
+    // since awaitChange last returned.
+    bool listening_ = false;
+    bool changeHeard_ = false;
 };
 
 } // namespace winsys::x11

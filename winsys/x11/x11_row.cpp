@@ -13,9 +13,7 @@ const BackendRow kRow = {
     // Any X display, under any EWMH window manager or none; XWayland's under Wayland.
     .inSession = [](const Env&) { return true; },
     .open = [](Reason* why) -> std::unique_ptr<Backend> {
-        std::string error;
-        auto backend = X11Backend::open(nullptr, &error);
-        return opened(std::move(backend), "X", error, why);
+        return opened(X11Backend::open(nullptr, why), "X", why);
     },
     .qtPlatform = "xcb",
     .needsDisplay = true,
