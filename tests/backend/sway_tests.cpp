@@ -4,6 +4,7 @@
 //
 // Runs inside tools/sway-session. What sway itself says is read over the test desktop's own
 // IPC connection, never through the backend.
+#include "tests/support/change_wait.h"
 #include "tests/support/sway_desktop.h"
 #include "tests/support/winsys_probe.h"
 #include "winsys/sway/sway_backend.h"
@@ -335,6 +336,24 @@ TEST_F(Sway, TitlesAreReadFreshOutsideAnEnumeration) {
     EXPECT_TRUE(desktop_->waitFor(con(n), [&](const auto&) { return text(n) == "native after"; }));
 }
 
+// sway says when a window is made: a wait for a change ends on it and on nothing before it,
+// however long it may take, and the window is listed by then.
+TEST_F(Sway, AWindowMadeDuringAWaitEndsItAndIsListed) {
+    for (Kind kind : {Kind::Wayland, Kind::XWayland}) {
+        SCOPED_TRACE(kindName(kind));
+        std::string error;
+        const auto waiting = SwayBackend::open(&error); // a subscription of its own
+        ASSERT_TRUE(waiting) << error;
+        const auto seen = testsupport::waitWhileMade(*waiting, [&] {
+            desktop_->make(kind, "made while waiting", "org.example.Wait",
+                           Rect{100, 100, 400, 300});
+        });
+        EXPECT_EQ(seen.failed, "");
+        EXPECT_EQ(seen.early, 0) << "a wait ended with nothing changed";
+        desktop_->clear();
+    }
+}
+
 // --- faults without sway: a socket that answers wrongly or not at all ----------------------
 
 // A stand-in for sway's socket: answers get_version, then does what the case asks.
@@ -470,7 +489,7 @@ pid_t swayPid() {
 
 // Run on its own session: ends it. A sway that stops answering costs one bounded wait and
 // an empty list, and is used again once it answers; a sway that quits under the backend
-// leaves every operation answering as for no window, at once.
+// leaves every operation answering as for no window, at once, and a wait for its events ends.
 TEST(SwayGone, OperationsAnswerEmptyWhileSwayIsStoppedAndOnceItHasQuit) {
     std::string error;
     auto b = SwayBackend::open(&error);
@@ -496,10 +515,15 @@ TEST(SwayGone, OperationsAnswerEmptyWhileSwayIsStoppedAndOnceItHasQuit) {
     b->setIpcTimeout(5000);
     EXPECT_TRUE(b->enumerate(counter, reinterpret_cast<std::intptr_t>(&count)));
 
+    b->awaitChange(0); // subscribed to its events
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     // sway takes its time to end under load (XWayland goes with it); a minute bounds a hang.
     for (int i = 0; i < 6000 && ::kill(pid, 0) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Waits of ten minutes end with the events' connection, and then poll a socket nobody
+    // listens on (a hang here outlasts the test's time limit).
+    b->awaitChange(600000);
+    b->awaitChange(600000);
     start = std::chrono::steady_clock::now();
     count = 0;
     EXPECT_FALSE(b->enumerate(counter, reinterpret_cast<std::intptr_t>(&count)));

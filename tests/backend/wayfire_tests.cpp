@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // wayfire_tests.cpp: what the Wayfire backend reads from list-views (which views it lists, in
-// which order, where), and the bounds it keeps a frame within, in a Wayfire session
-// (tools/wayfire-session) with the contract fixture's windows.
+// which order, where), and, in a Wayfire session (tools/wayfire-session) with the contract
+// fixture's windows, the bounds it keeps a frame within and the events a wait returns on.
 #include "tests/contract/desktop_test.h"
+#include "tests/support/change_wait.h"
 #include "tests/support/forged_ipc.h"
 #include "winsys/wayfire/wayfire_backend.h"
 
@@ -122,6 +123,21 @@ TEST(WayfireViews, FramesAreInTheLayoutAndOtherWorkspacesAreNotShown) {
     }
 }
 
+TEST(WayfireViews, TheProcessIsTheViewsPidAndTheActivatedViewIsTheActiveOne) {
+    const Json views = Json::array({
+        view(1, "active", 300, {{"pid", 4242}, {"activated", true}}),
+        view(2, "no pid of 32 bits", 200, {{"pid", 2147483648LL}, {"activated", "yes"}}),
+        view(3, "no activated", 100, {{"pid", -1}}),
+    });
+    std::vector<View> out;
+    ASSERT_TRUE(winsys::wayfire::parseViews(views, kOutputs, out));
+    std::vector<std::pair<std::uint32_t, bool>> facts;
+    for (const View& v : out)
+        facts.emplace_back(v.pid, v.active);
+    EXPECT_EQ(facts,
+              (std::vector<std::pair<std::uint32_t, bool>>{{4242, true}, {0, false}, {0, false}}));
+}
+
 // The socket layer's peer check holds for Wayfire's socket too: another user's is refused before
 // a word is sent.
 TEST(WayfireViews, ASocketOfAnotherUserIsNotBelieved) {
@@ -155,6 +171,22 @@ TEST_F(WayfireBounds, AnXWaylandWindowStaysWithinTheX11Range) {
     EXPECT_EQ(got.Top, 150);
     EXPECT_EQ(winsys::widthOf(got), 300);
     EXPECT_EQ(winsys::heightOf(got), 200);
+}
+
+// Wayfire says when a view is mapped: a wait for a change ends on it (or on the title and
+// app id it sends just before) and on nothing earlier, however long it may take, and the
+// window is listed by then.
+class WayfireEvents : public contract::DesktopTest {};
+
+TEST_F(WayfireEvents, AWindowMadeDuringAWaitEndsItAndIsListed) {
+    std::string error;
+    const auto waiting = winsys::wayfire::WayfireBackend::open(&error); // a watch of its own
+    ASSERT_TRUE(waiting) << error;
+    const auto seen = testsupport::waitWhileMade(*waiting, [&] {
+        make("made while waiting", {100, 100, 400, 300}, "org.example.Wait");
+    });
+    EXPECT_EQ(seen.failed, "");
+    EXPECT_EQ(seen.early, 0) << "a wait ended with nothing changed";
 }
 
 } // namespace

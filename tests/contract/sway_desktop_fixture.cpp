@@ -65,11 +65,23 @@ public:
 
     void destroy(Handle window) override { desktop_.destroy(backend_->conIdOf(window)); }
 
-    void raiseByHand(Handle window) override {
+    // sway draws the floating window it focuses on top.
+    void raiseByHand(Handle window) override { focusByHand(window); }
+
+    bool focusByHand(Handle window) override {
         const std::int64_t con = backend_->conIdOf(window);
         if (!desktop_.run(SwayDesktop::con(con) + "focus") ||
             !desktop_.waitFor(con, [](const auto& s) { return s && s->focused; }))
             throw std::runtime_error("sway did not focus the window");
+        return true;
+    }
+
+    // The test client that made it: sway has a Wayland client's process from its socket, an
+    // XWayland one's from the X server.
+    std::optional<std::uint32_t> processByHand(Handle window) override {
+        const pid_t pid = desktop_.processOf(backend_->conIdOf(window));
+        return pid > 0 ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(pid))
+                       : std::nullopt;
     }
 
     std::optional<Rect> frameByHand(Handle window) override {

@@ -52,6 +52,18 @@ public:
         }
     }
 
+    // The test-window helper that made it: Wayfire has a Wayland client's process from its
+    // socket, an XWayland one's from the X server.
+    std::optional<std::uint32_t> processByHand(Handle h) override { return helperProcess(h); }
+    bool focusByHand(Handle h) override {
+        const std::string id = std::to_string(backend_->viewIdOf(h));
+        probe_.raise(id); // focus-view
+        return wayfiretest::Probe::waitFor([&] {
+            const auto f = probe_.byId(id);
+            return f && f->activated;
+        });
+    }
+
     // The leftmost of two or more outputs, as Wayfire lists them.
     std::optional<Rect> leftMonitor() override {
         const auto outputs = probe_.outputs();

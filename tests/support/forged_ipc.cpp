@@ -2,6 +2,8 @@
 // forged_ipc.cpp: the forged i3/sway IPC peer, on a thread or in a child process of another user.
 #include "forged_ipc.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -57,7 +59,24 @@ bool readRequest(int fd, std::uint32_t& type, std::string& payload) {
     return readAll(fd, payload.data(), length);
 }
 
+// One Wayfire request from fd: its JSON; false once the peer has gone.
+bool readWayfireRequest(int fd, std::string& payload) {
+    unsigned char header[4];
+    if (!readAll(fd, reinterpret_cast<char*>(header), sizeof header)) return false;
+    const std::uint32_t length = header[0] | (header[1] << 8) | (header[2] << 16) |
+                                 (static_cast<std::uint32_t>(header[3]) << 24);
+    payload.resize(length);
+    return readAll(fd, payload.data(), length);
+}
+
 } // namespace
+
+std::string wayfireFrame(const std::string& json) {
+    std::string message(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        message[i] = static_cast<char>((json.size() >> (8 * i)) & 0xFF);
+    return message + json;
+}
 
 std::string ipcFrame(std::uint32_t type, const std::string& payload) {
     std::string message = "i3-ipc";
@@ -69,6 +88,11 @@ std::string ipcFrame(std::uint32_t type, const std::string& payload) {
 
 ForgedIpc::ForgedIpc(Answer answer, bool raw)
     : path_(freshPath()), answer_(std::move(answer)), raw_(raw), listener_(listenAt(path_)) {
+    thread_ = std::thread([this] { serve(); });
+}
+
+ForgedIpc::ForgedIpc(WayfireAnswer answer, bool raw)
+    : path_(freshPath()), wayfireAnswer_(std::move(answer)), raw_(raw), listener_(listenAt(path_)) {
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -97,7 +121,8 @@ void ForgedIpc::serve() {
             const int fd = fds[i].fd;
             std::uint32_t type = 0;
             std::string payload;
-            if (!readRequest(fd, type, payload)) {
+            if (wayfireAnswer_ ? !readWayfireRequest(fd, payload)
+                               : !readRequest(fd, type, payload)) {
                 ::close(fd);
                 std::erase(open, fd);
                 continue;
@@ -106,10 +131,19 @@ void ForgedIpc::serve() {
                 std::lock_guard lock(mutex_);
                 requests_.emplace_back(type, payload);
             }
-            if (const auto reply = answer_(type)) {
-                const std::string message = raw_ ? *reply : ipcFrame(type, *reply);
-                (void)!::send(fd, message.data(), message.size(), MSG_NOSIGNAL);
+            std::optional<std::string> reply;
+            if (wayfireAnswer_) {
+                const auto request = nlohmann::json::parse(payload, nullptr, false);
+                const auto method = request.is_object() ? request.find("method") : request.end();
+                reply = wayfireAnswer_(method != request.end() && method->is_string()
+                                           ? method->get<std::string>()
+                                           : std::string());
+                if (reply && !raw_) reply = wayfireFrame(*reply);
+            } else {
+                reply = answer_(type);
+                if (reply && !raw_) reply = ipcFrame(type, *reply);
             }
+            if (reply) (void)!::send(fd, reply->data(), reply->size(), MSG_NOSIGNAL);
         }
     }
     for (int fd : open)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// forged_ipc.h: a socket that speaks i3's and sway's IPC framing and answers as a test tells it.
+// forged_ipc.h: a socket that speaks i3's and sway's IPC framing, or Wayfire's, and answers as a
+// test tells it.
 #pragma once
 
 #include <atomic>
@@ -18,6 +19,9 @@ namespace testsupport {
 // i3-ipc's frame around a payload: "i3-ipc", its length and its type.
 std::string ipcFrame(std::uint32_t type, const std::string& payload);
 
+// Wayfire's frame around a message: its length, 4 bytes little-endian.
+std::string wayfireFrame(const std::string& json);
+
 // Listens on a socket of its own in /tmp and answers every request on a thread, recording each.
 class ForgedIpc {
 public:
@@ -25,6 +29,10 @@ public:
     // raw set the very bytes to send; nullopt sends nothing.
     using Answer = std::function<std::optional<std::string>(std::uint32_t type)>;
     explicit ForgedIpc(Answer answer, bool raw = false);
+    // Speaks Wayfire's framing instead: the answer to a request naming this method, framed, or
+    // with raw set the very bytes to send. Requests are recorded as type 0 and their JSON.
+    using WayfireAnswer = std::function<std::optional<std::string>(const std::string& method)>;
+    explicit ForgedIpc(WayfireAnswer answer, bool raw = false);
     ~ForgedIpc();
     ForgedIpc(const ForgedIpc&) = delete;
     ForgedIpc& operator=(const ForgedIpc&) = delete;
@@ -37,6 +45,7 @@ private:
 
     std::string path_;
     Answer answer_;
+    WayfireAnswer wayfireAnswer_; // set for Wayfire's framing
     bool raw_;
     int listener_ = -1;
     std::atomic<bool> stop_{false};

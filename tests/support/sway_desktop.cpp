@@ -270,6 +270,11 @@ void SwayDesktop::destroy(std::int64_t conId) {
         fail("a destroyed window stayed in the tree");
 }
 
+pid_t SwayDesktop::processOf(std::int64_t conId) const {
+    const auto it = made_.find(conId);
+    return it != made_.end() ? it->second.client->pid() : 0;
+}
+
 void SwayDesktop::clear() {
     while (!made_.empty())
         destroy(made_.begin()->first);

@@ -71,6 +71,8 @@ public:
     // Makes the program that owns the window stop answering (its other windows stop too);
     // later windows come from a fresh program.
     void hang(std::int64_t conId);
+    // The process of the client that made the window; 0 for one not made here.
+    pid_t processOf(std::int64_t conId) const;
     // Destroys every window made so far.
     void clear();
 

@@ -32,10 +32,11 @@ public:
     struct Facts {
         std::string id, title;
         bool minimized = false;
-        winsys::Rect frame;  // geometry: the outer frame
-        winsys::Rect client; // base-geometry
-        winsys::Rect output; // the area of the output it is on
-        bool top = false;    // focused last of all views
+        winsys::Rect frame;     // geometry: the outer frame
+        winsys::Rect client;    // base-geometry
+        winsys::Rect output;    // the area of the output it is on
+        bool top = false;       // focused last of all views
+        bool activated = false; // has the keyboard focus
     };
 
     std::optional<Facts> byTitle(const std::string& title) {
@@ -63,6 +64,7 @@ public:
             f.id = std::to_string(v.value("id", std::int64_t{0}));
             f.title = v.value("title", "");
             f.minimized = v.value("minimized", false);
+            f.activated = v.value("activated", false);
             f.frame = rect(v, "geometry");
             if (const auto o = outputs.find(v.value("output-id", std::int64_t{-1}));
                 o != outputs.end())

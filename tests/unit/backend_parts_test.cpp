@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // backend_parts_test.cpp: what every backend takes from winsys/: the snapshot held during an
-// enumeration, the handle table, and the utility's own identity.
+// enumeration, the handle table, the utility's own identity, and the wait for change events.
+#include "winsys/change_events.h"
 #include "winsys/handle_table.h"
 #include "winsys/identity.h"
 #include "winsys/snapshot.h"
@@ -114,6 +115,66 @@ TEST(Identity, TheUtilitysOwnAppIdStandsForTheFormsClass) {
     EXPECT_EQ(other.classOf("org.example.Other"), "TOther");
     EXPECT_EQ(other.classOf("io.github.tolvarinsketta.Tolvarinsketta"),
               "io.github.tolvarinsketta.Tolvarinsketta");
+}
+
+// A connection that hears events as a case says, recording what the wait asked of it.
+struct Events {
+    struct Script {
+        bool up;           // connected before the wait
+        bool opens;        // what open() does
+        bool endless;      // an event is always there (a peer that floods)
+        int queued;        // events there before the wait
+        bool dropsWhenDry; // the connection drops once no event is left
+    } script;
+    int opened = 0;
+    std::vector<int> waits{}; // waitMs of each nextEvent()
+
+    bool connected() const { return script.up; }
+    bool nextEvent(int waitMs, int) {
+        waits.push_back(waitMs);
+        if (script.endless) return true;
+        if (script.queued > 0) return --script.queued, true;
+        if (script.dropsWhenDry) script.up = false;
+        return false;
+    }
+    bool open() {
+        ++opened;
+        return script.up = script.opens;
+    }
+};
+
+TEST(ChangeEvents, AWaitOpensOnceTakesWhatCameAndIsNeverHeldByAFlood) {
+    struct Case {
+        const char* what;
+        Events::Script script;
+        bool heard; // false: the caller polls instead
+        int opened;
+        std::vector<int> waits;
+    } cases[] = {
+        {"nothing opens: a poll", {false, false, false, 0, false}, false, 1, {}},
+        {"opened now: back at once, to read again", {false, true, false, 0, false}, true, 1, {}},
+        {"quiet: one wait, for the whole time", {true, false, false, 0, false}, true, 0, {5000}},
+        {"three came: taken with the first",
+         {true, false, false, 3, false},
+         true,
+         0,
+         {5000, 0, 0, 0}},
+        {"dropped: back at once", {true, false, false, 0, true}, true, 0, {5000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Events e{c.script};
+        EXPECT_EQ(winsys::awaitEvents(
+                      e, [&] { return e.open(); }, 5000, 100),
+                  c.heard);
+        EXPECT_EQ(e.opened, c.opened);
+        EXPECT_EQ(e.waits, c.waits);
+    }
+    Events flood{{true, false, true, 0, false}};
+    EXPECT_TRUE(winsys::awaitEvents(
+        flood, [] { return false; }, 5000, 100));
+    EXPECT_EQ(flood.waits.size(), static_cast<std::size_t>(winsys::kEventsPerWait))
+        << "a peer that never stops sending is left to the next wait";
 }
 
 } // namespace

@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: MIT
 // forged_peers_test.cpp: what the backends make of peers that answer wrongly: replies too long,
 // trees too deep, members of the wrong kind, numbers at the edge of their range, sockets of
-// another user. Each is refused or saturated; nothing throws, crashes or allocates ahead.
+// another user, events malformed. Each is refused or saturated; nothing throws, crashes or
+// allocates ahead.
 #include "app/reason_texts.h"
 #include "tests/support/forged_ipc.h"
 
 #include "winsys/gnome/gnome_backend.h"
 #include "winsys/i3ipc/i3ipc.h"
 #include "winsys/sway/sway_backend.h"
+#include "winsys/wayfire/wayfire_backend.h"
 #include "winsys/x11/geometry.h"
 #include "winsys/x11/x11_backend.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -34,9 +37,9 @@ using winsys::i3ipc::Message;
 constexpr char kSwayVersion[] = R"({"human_readable":"1.10","variant":"sway","major":1})";
 
 // A reply header saying length bytes follow, and then only what follows it here.
-std::string headerClaiming(std::uint32_t length, const std::string& then = "") {
+std::string headerClaiming(std::uint32_t length, const std::string& then = "",
+                           std::uint32_t type = static_cast<std::uint32_t>(Message::GetTree)) {
     std::string message = "i3-ipc";
-    const std::uint32_t type = static_cast<std::uint32_t>(Message::GetTree);
     message.append(reinterpret_cast<const char*>(&length), 4);
     message.append(reinterpret_cast<const char*>(&type), 4);
     return message + then;
@@ -257,6 +260,19 @@ TEST(SwayTree, TitlesAndClassesReadBackExactlyBesideBytesThatAreNotUtf8) {
                                                                        {plane16, stray}}));
 }
 
+TEST(SwayTree, TheProcessIsTheViewsPidAndTheFocusedViewIsTheActiveOne) {
+    std::vector<winsys::sway::View> views;
+    ASSERT_TRUE(winsys::sway::parseTree(swayTree(swayView(R"("pid":4242,"focused":true)") + "," +
+                                                 swayView(R"("pid":-1,"focused":"yes")") + "," +
+                                                 swayView(R"("pid":2147483648)")),
+                                        views));
+    std::vector<std::pair<std::uint32_t, bool>> facts;
+    for (const auto& v : views)
+        facts.emplace_back(v.pid, v.active);
+    EXPECT_EQ(facts,
+              (std::vector<std::pair<std::uint32_t, bool>>{{4242, true}, {0, false}, {0, false}}));
+}
+
 TEST(SwayForged, ATreeTooDeepListsNothingAndTheNextAnswerIsReadAgain) {
     int trees = 0;
     ForgedIpc forged([&](std::uint32_t type) -> std::optional<std::string> {
@@ -274,6 +290,104 @@ TEST(SwayForged, ATreeTooDeepListsNothingAndTheNextAnswerIsReadAgain) {
     EXPECT_TRUE(backend->enumerate(count, reinterpret_cast<std::intptr_t>(&seen)));
     EXPECT_EQ(seen, 1);
     EXPECT_FALSE(backend->broken()) << "a wrong answer is no sway gone";
+}
+
+// sway's window event, as it sends one when a window is made.
+std::string windowEvent() {
+    return ipcFrame(winsys::i3ipc::kEventBit | 3, R"({"change":"new","container":{"id":7}})");
+}
+
+std::size_t subscriptions(ForgedIpc& forged) {
+    const auto all = forged.requests();
+    return static_cast<std::size_t>(std::count_if(all.begin(), all.end(), [](const auto& r) {
+        return r.first == static_cast<std::uint32_t>(Message::Subscribe);
+    }));
+}
+
+// A wait of ten minutes, far beyond the test's own time limit: it returns on an event or on
+// what ends the event connection, never by running out.
+constexpr int kLongWait = 600000;
+
+TEST(SwayForged, AnEventEndsAWaitAndOneMalformedOrRefusedLeavesAPollAndANewSubscription) {
+    const std::string subscribed = ipcFrame(2, R"({"success":true})");
+    struct Case {
+        const char* what;
+        std::string subscribe;     // the answer to the subscription, the events after it included
+        std::size_t subscriptions; // after three waits
+    } cases[] = {
+        {"an event", subscribed + windowEvent(), 1},
+        {"three at once", subscribed + windowEvent() + windowEvent() + windowEvent(), 1},
+        {"a reply where an event belongs", subscribed + ipcFrame(4, "{}"), 2},
+        {"no i3-ipc magic", subscribed + "i3-ipX" + windowEvent().substr(6), 2},
+        {"a length beyond any message",
+         subscribed + headerClaiming(0xFFFFFFFFu, "{", winsys::i3ipc::kEventBit | 3), 2},
+        {"an event cut off", subscribed + windowEvent().substr(0, 20), 2},
+        {"a subscription refused", ipcFrame(2, R"({"success":false})"), 3},
+        {"a subscription answered with no JSON", ipcFrame(2, R"({"success":)"), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgedIpc forged(
+            [&](std::uint32_t type) -> std::optional<std::string> {
+                if (type == 7) return ipcFrame(7, kSwayVersion);
+                if (type == 2) return c.subscribe;
+                return ipcFrame(type, nestedSway(1));
+            },
+            true);
+        auto backend = winsys::sway::SwayBackend::openAt(forged.path(), nullptr);
+        ASSERT_TRUE(backend);
+        backend->setIpcTimeout(300);
+        backend->awaitChange(0); // subscribes and returns, to have the windows read first
+        backend->awaitChange(kLongWait);
+        backend->awaitChange(100);
+        EXPECT_EQ(subscriptions(forged), c.subscriptions);
+        // The requests' own connection is untouched by whatever the events' did.
+        EXPECT_TRUE(backend->enumerate([](winsys::Handle, std::intptr_t) { return 1; }, 0));
+        EXPECT_FALSE(backend->broken());
+    }
+}
+
+// The same for Wayfire's framing and its watch.
+TEST(WayfireForged, AnEventEndsAWaitAndOneMalformedOrRefusedLeavesAPollAndANewWatch) {
+    using testsupport::wayfireFrame;
+    const std::string watching = wayfireFrame(R"({"result":"ok"})");
+    const std::string mapped = wayfireFrame(R"({"event":"view-mapped","view":{"id":7}})");
+    const std::string tooLong = "\xFF\xFF\xFF\xFF{";
+    struct Case {
+        const char* what;
+        std::string watch;   // the answer to the watch, the events after it included
+        std::size_t watches; // after three waits
+    } cases[] = {
+        {"an event", watching + mapped, 1},
+        {"three at once", watching + mapped + mapped + mapped, 1},
+        {"a length beyond any message", watching + tooLong, 2},
+        {"an event cut off", watching + mapped.substr(0, 12), 2},
+        {"a watch refused", wayfireFrame(R"({"error":"Event not found"})"), 3},
+        {"a watch answered with nothing", wayfireFrame(""), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgedIpc forged(
+            ForgedIpc::WayfireAnswer([&](const std::string& method) -> std::optional<std::string> {
+                if (method == "window-rules/events/watch") return c.watch;
+                return wayfireFrame("[]");
+            }),
+            true);
+        auto backend = winsys::wayfire::WayfireBackend::openAt(forged.path(), nullptr);
+        ASSERT_TRUE(backend);
+        backend->setTimeouts(300, 0);
+        backend->awaitChange(0); // watches and returns, to have the windows read first
+        backend->awaitChange(kLongWait);
+        backend->awaitChange(100);
+        const auto all = forged.requests();
+        EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                                [](const auto& r) {
+                                    return r.second.find("events/watch") != std::string::npos;
+                                }),
+                  static_cast<std::ptrdiff_t>(c.watches));
+        EXPECT_TRUE(backend->enumerate([](winsys::Handle, std::intptr_t) { return 1; }, 0));
+        EXPECT_FALSE(backend->broken());
+    }
 }
 
 TEST(GnomeSnapshot, MembersOfAnotherKindReadAsAbsentAndNumbersSaturate) {

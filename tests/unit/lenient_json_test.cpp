@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 // lenient_json_test.cpp: a peer's JSON whose strings hold bytes that are not UTF-8 reads back
-// byte for byte, beside every kind of character, the carrier's own included.
+// byte for byte, beside every kind of character, the carrier's own included; and the typed
+// reads of its members.
+#include "winsys/json/json_fields.h"
 #include "winsys/json/lenient_json.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace {
@@ -68,6 +72,32 @@ TEST(LenientJson, KeysNestingAndRefusals) {
     EXPECT_FALSE(parseLenient("{\"s\":1\xFF}")) << "outside strings JSON is ASCII";
     EXPECT_FALSE(parseLenient("{\"s\":\"\xFF")) << "a string never closed";
     EXPECT_FALSE(parseLenient("\xFF"));
+}
+
+// A compositor's process id is believed only as a pid can be: positive, within 32 signed bits.
+TEST(JsonFields, AProcessIdIsAPositiveIntegerOf32Bits) {
+    struct Case {
+        const char* pid;
+        std::optional<std::uint32_t> read;
+    } cases[] = {
+        {"4242", 4242u},
+        {"2147483647", 2147483647u},
+        {"2147483648", std::nullopt},
+        {"4294967297", std::nullopt},
+        {"18446744073709551615", std::nullopt},
+        {"0", std::nullopt},
+        {"-7", std::nullopt},
+        {"42.5", std::nullopt},
+        {"\"42\"", std::nullopt},
+        {"null", std::nullopt},
+        {"[42]", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto v = parseLenient(std::string("{\"pid\":") + c.pid + "}");
+        ASSERT_TRUE(v) << c.pid;
+        EXPECT_EQ(winsys::json::processId(*v, "pid"), c.read) << c.pid;
+    }
+    EXPECT_EQ(winsys::json::processId(*parseLenient("{}"), "pid"), std::nullopt) << "none at all";
 }
 
 } // namespace

@@ -12,6 +12,14 @@ namespace winsys::i3ipc {
 namespace {
 constexpr char kMagic[] = {'i', '3', '-', 'i', 'p', 'c'};
 constexpr std::size_t kHeader = sizeof kMagic + 8;
+
+// The length and type of a message header; false for one without i3's magic.
+bool readHeader(const char* header, std::uint32_t& length, std::uint32_t& type) {
+    if (std::memcmp(header, kMagic, sizeof kMagic) != 0) return false;
+    std::memcpy(&length, header + sizeof kMagic, 4);
+    std::memcpy(&type, header + sizeof kMagic + 4, 4);
+    return true;
+}
 } // namespace
 
 bool Ipc::connect(const std::string& path, WhyNot why) {
@@ -31,15 +39,14 @@ bool Ipc::call(Message type, const std::string& payload, std::string& reply, int
     message.append(reinterpret_cast<const char*>(&code), 4);
     message += payload;
     char header[kHeader];
+    std::uint32_t replyLength = 0, replyType = 0;
     if (!socket_.send(message, deadline) || !socket_.readExact(header, kHeader, deadline) ||
-        std::memcmp(header, kMagic, sizeof kMagic) != 0) {
+        !readHeader(header, replyLength, replyType)) {
         socket_.close();
         return false;
     }
-    std::uint32_t replyLength = 0, replyType = 0;
-    std::memcpy(&replyLength, header + sizeof kMagic, 4);
-    std::memcpy(&replyType, header + sizeof kMagic + 4, 4);
-    // Only requests are sent and nothing is subscribed, so the next message is this reply.
+    // Only requests are sent and no event comes before a subscription's reply, so the next
+    // message is this reply.
     if (replyType != code) {
         socket_.close();
         return false;
@@ -65,6 +72,30 @@ bool Ipc::handshake(const std::string& path, const char* peer, int timeoutMs, Ve
     }
     version.humanReadable = *human;
     version.variant = variant.value_or("");
+    return true;
+}
+
+bool Ipc::subscribe(const std::string& events, int timeoutMs) {
+    std::string reply;
+    if (!call(Message::Subscribe, events, reply, timeoutMs)) return false;
+    const auto answer = json::parseLenient(reply);
+    if (answer && json::flag(*answer, "success").value_or(false)) return true;
+    socket_.close();
+    return false;
+}
+
+bool Ipc::nextEvent(int waitMs, int readMs) {
+    if (!socket_.readable(unixsock::deadlineIn(waitMs))) return false;
+    const auto deadline = unixsock::deadlineIn(readMs);
+    char header[kHeader];
+    std::uint32_t length = 0, type = 0;
+    std::string payload;
+    // What an event says is not needed, only that one came; its bytes are read to stay in step.
+    if (!socket_.readExact(header, kHeader, deadline) || !readHeader(header, length, type) ||
+        (type & kEventBit) == 0 || !socket_.readGrowing(payload, length, deadline)) {
+        socket_.close();
+        return false;
+    }
     return true;
 }
 

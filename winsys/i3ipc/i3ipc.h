@@ -12,7 +12,10 @@ namespace winsys::i3ipc {
 
 // The message types i3 and sway both answer. sway's own types (100 and up) are left out: i3
 // never answers them, and a request without an answer costs its whole deadline.
-enum class Message : std::uint32_t { RunCommand = 0, GetTree = 4, GetVersion = 7 };
+enum class Message : std::uint32_t { RunCommand = 0, Subscribe = 2, GetTree = 4, GetVersion = 7 };
+
+// The bit that marks a message as an event rather than a reply.
+constexpr std::uint32_t kEventBit = 0x80000000u;
 
 // Deeper than any tree i3 or sway builds (outputs, workspaces, nested splits); a reply nested
 // further is no window manager's tree, and the bound keeps a walk's stack small.
@@ -39,6 +42,14 @@ public:
     // Sends one request and reads its reply within timeoutMs. A failure or a late reply
     // closes the connection (its stream can no longer be trusted); the next call reconnects.
     bool call(Message type, const std::string& payload, std::string& reply, int timeoutMs);
+    // Subscribes this connection to the events named (a JSON array such as ["window"]); true
+    // when the window manager said it had. From then on the connection carries events, so it
+    // is read with nextEvent() only.
+    bool subscribe(const std::string& events, int timeoutMs);
+    // Reads one event that starts within waitMs (none for 0: only one already there), its
+    // bytes within readMs more; true once one was read. A message that is no event, or one cut
+    // off, closes the connection.
+    bool nextEvent(int waitMs, int readMs);
     // True after connect() succeeded and before a failure closed the connection.
     bool connected() const { return socket_.connected(); }
     const std::string& path() const { return socket_.path(); }

@@ -2,6 +2,7 @@
 // sway_backend.cpp: reads sway's tree into views and carries the operations out as commands.
 #include "sway_backend.h"
 
+#include "winsys/change_events.h"
 #include "winsys/json/lenient_json.h"
 #include "winsys/settle.h"
 
@@ -44,7 +45,7 @@ bool isView(const Json& node) {
 View viewFrom(const Json& node, bool floating, const Identity& own) {
     View v;
     v.id = integer(node, "id");
-    v.pid = integer(node, "pid");
+    v.pid = field::processId(node, "pid").value_or(0);
     v.title = text(node, "name");
     // app_id for a Wayland window; an XWayland one has its X11 class instead. Qt gives the
     // utility's Wayland windows its desktop file's name as their app_id; the list knows its
@@ -54,7 +55,7 @@ View viewFrom(const Json& node, bool floating, const Identity& own) {
     else if (const Json* props = field::object(node, "window_properties"))
         v.className = text(*props, "class");
     v.visible = flag(node, "visible");
-    v.focused = flag(node, "focused");
+    v.active = flag(node, "focused");
     v.fullscreen = integer(node, "fullscreen_mode") != 0;
     if (const std::int64_t x11 = integer(node, "window"); x11 > 0 && x11 <= UINT32_MAX)
         v.x11 = static_cast<std::uint32_t>(x11);
@@ -230,8 +231,17 @@ bool SwayBackend::bringToTop(const std::int64_t& conId) {
     if (!command("[con_id=" + std::to_string(conId) + "] focus")) return false;
     if (settleTimeoutMs_ > 0)
         settle(
-            conId, [](const View& now) { return now.focused; }, 0, nullptr);
+            conId, [](const View& now) { return now.active; }, 0, nullptr);
     return true;
+}
+
+void SwayBackend::awaitChange(int timeoutMs) {
+    const auto subscribe = [&] {
+        if (!events_.connected() && !events_.connect(ipc_.path(), nullptr)) return false;
+        return events_.subscribe(R"(["window","workspace"])", ipcTimeoutMs_);
+    };
+    if (broken_ || !awaitEvents(events_, subscribe, timeoutMs, ipcTimeoutMs_))
+        Backend::awaitChange(timeoutMs);
 }
 
 Reason SwayBackend::failure() {

@@ -26,13 +26,12 @@ namespace winsys::sway {
 // One view as get_tree shows it.
 struct View : WindowFacts {
     std::int64_t id = 0; // con_id
-    std::int64_t pid = 0;
     bool floating = false;
-    bool focused = false;
     bool fullscreen = false;
     std::uint32_t x11 = 0; // an XWayland view's X11 window, 0 for a Wayland one
     // frame: rect widened upwards by the title bar (deco_rect's height); sway cannot
-    // minimise, the scratchpad counts as hidden instead.
+    // minimise, the scratchpad counts as hidden instead. pid: sway's client's (for an XWayland
+    // view, what wlroots has of it); active: focused.
 };
 
 // The views of a get_tree reply in enumeration order, the utility's own app id reported as its
@@ -49,6 +48,10 @@ public:
                                                const Identity& own = kOwnIdentity);
 
     Reason failure() override;
+    // Returns on sway's next window or workspace event (a window made, closed, retitled,
+    // focused, moved; another workspace shown), heard on a second connection subscribed on the
+    // first call; that first call returns at once. Without that connection, a poll.
+    void awaitChange(int timeoutMs) override;
 
     // The handle standing for a con_id (made on first sight; stable while the backend
     // lives), and back; 0 for none.
@@ -90,6 +93,7 @@ private:
     void settle(std::int64_t conId, Done done, int quietMs, const std::string* again);
 
     i3ipc::Ipc ipc_;
+    i3ipc::Ipc events_; // subscribed to window events; opened by the first awaitChange
     // sway's tree tells no X11 window type (a dock is "unknown"); the X server does.
     xwayland::XWaylandNames xwayland_;
     bool broken_ = false;

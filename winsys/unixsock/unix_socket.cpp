@@ -154,6 +154,17 @@ bool Socket::readExact(char* data, std::size_t size, Deadline deadline) {
     return fd_ >= 0;
 }
 
+bool Socket::readable(Deadline deadline) {
+    if (fd_ < 0) return false;
+    for (;;) {
+        pollfd p{fd_, POLLIN, 0};
+        const int n = ::poll(&p, 1, remainingMs(deadline));
+        if (n < 0 && errno == EINTR) continue;
+        // POLLHUP and POLLERR come without being asked for; a read then fails and closes.
+        return n > 0;
+    }
+}
+
 bool Socket::readGrowing(std::string& out, std::size_t length, Deadline deadline) {
     out.clear();
     if (length > kMaxMessage) {

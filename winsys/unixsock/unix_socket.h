@@ -72,6 +72,10 @@ public:
     // False (out emptied, the connection closed) for a length beyond kMaxMessage or as
     // readExact() fails.
     bool readGrowing(std::string& out, std::size_t length, Deadline deadline);
+    // Waits until bytes (or the peer's hang-up, which the next read then finds) are there to
+    // be read; false at the deadline, at once for a deadline past, or without a connection.
+    // For connections a peer writes to unasked, such as its events.
+    bool readable(Deadline deadline);
 
 private:
     std::string path_;

@@ -3,6 +3,7 @@
 // window-rules requests.
 #include "wayfire_backend.h"
 
+#include "winsys/change_events.h"
 #include "winsys/settle.h"
 #include "winsys/x11/geometry.h"
 
@@ -23,6 +24,13 @@ constexpr char kListViews[] = "window-rules/list-views";
 constexpr char kListOutputs[] = "window-rules/list-outputs";
 constexpr char kConfigureView[] = "window-rules/configure-view";
 constexpr char kFocusView[] = "window-rules/focus-view";
+constexpr char kWatch[] = "window-rules/events/watch";
+
+// What may change the list or its active window; Wayfire then sends nothing else there.
+const char* const kViewEvents[] = {
+    "view-mapped",           "view-unmapped",  "view-title-changed",     "view-app-id-changed",
+    "view-focused",          "view-minimized", "view-workspace-changed", "view-wset-changed",
+    "wset-workspace-changed"};
 
 // Views the list leaves out: the desktop's own (role "desktop-environment": panels,
 // backgrounds, docks, the lock screen), X11 menus and tooltips (role "unmanaged"), and any
@@ -108,7 +116,8 @@ bool parseViews(const Json& views, const Json& outputs, std::vector<View>& out,
         if (!managed(v) || !field::flag(v, "mapped").value_or(false)) continue;
         View w;
         w.id = id;
-        w.pid = field::integer(v, "pid").value_or(0);
+        w.pid = field::processId(v, "pid").value_or(0);
+        w.active = field::flag(v, "activated").value_or(false);
         w.title = field::text(v, "title").value_or("");
         w.className = std::string(own.classOf(field::text(v, "app-id").value_or("")));
         w.minimised = field::flag(v, "minimized").value_or(false);
@@ -263,6 +272,19 @@ bool WayfireBackend::bringToTop(const std::int64_t& id) {
             return gone || all.front().id == id;
         });
     return true;
+}
+
+void WayfireBackend::awaitChange(int timeoutMs) {
+    const auto watch = [&] {
+        if (!events_.connected() && !events_.connect(ipc_.path(), nullptr)) return false;
+        const std::optional<Json> answer =
+            events_.call(kWatch, {{"events", kViewEvents}}, ipcTimeoutMs_);
+        if (answer && field::text(*answer, "result") == "ok") return true;
+        events_.close();
+        return false;
+    };
+    if (broken_ || !awaitEvents(events_, watch, timeoutMs, ipcTimeoutMs_))
+        Backend::awaitChange(timeoutMs);
 }
 
 Reason WayfireBackend::failure() {

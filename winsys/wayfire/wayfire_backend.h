@@ -24,13 +24,13 @@ namespace winsys::wayfire {
 
 // One view as list-views shows it.
 struct View : xwayland::XWaylandWindow {
-    std::int64_t id = 0; // Wayfire's view id (32 bits in Wayfire)
-    std::int64_t pid = 0;
+    std::int64_t id = 0;      // Wayfire's view id (32 bits in Wayfire)
     std::int64_t focused = 0; // last-focus-timestamp; 0 for never focused
     Rect client;              // base-geometry: the client's own surface, no decorations
     std::int32_t originX = 0, originY = 0; // its output's place in the layout
     // frame: geometry, the outer frame with Wayfire's decorations. x11: the X11 window,
-    // for an XWayland view paired with an X11 client.
+    // for an XWayland view paired with an X11 client. pid: the client's (XWayland's own
+    // clients' as wlroots has them); active: activated, the one with the keyboard focus.
 };
 
 // The listed views of a list-views answer, last focused first, in layout coordinates by the
@@ -49,6 +49,11 @@ public:
                                                   const Identity& own = kOwnIdentity);
 
     Reason failure() override;
+    // Returns on Wayfire's next event about a view (mapped, unmapped, retitled, focused,
+    // minimised, moved to another workspace) or another workspace shown, heard on a second
+    // connection that watches from the first call on; that first call returns at once.
+    // Without that connection, a poll.
+    void awaitChange(int timeoutMs) override;
 
     // The handle standing for a view id (made on first sight; stable while the backend
     // lives), and back; 0 for none.
@@ -83,6 +88,7 @@ private:
     template <class Done> bool settle(Done done);
 
     Ipc ipc_;
+    Ipc events_; // watches views' events; opened by the first awaitChange
     xwayland::XWaylandNames xwayland_;
     bool broken_ = false;
     bool unreadable_ = false; // the last answer was empty or no JSON

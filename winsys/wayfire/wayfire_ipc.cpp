@@ -6,6 +6,19 @@
 
 namespace winsys::wayfire {
 
+namespace {
+
+// A message's length, from its 4-byte little-endian header, read before the deadline.
+bool readLength(unixsock::Socket& socket, std::size_t& length, unixsock::Deadline deadline) {
+    unsigned char header[4];
+    if (!socket.readExact(reinterpret_cast<char*>(header), sizeof header, deadline)) return false;
+    length = header[0] | (header[1] << 8) | (header[2] << 16) |
+             (static_cast<std::size_t>(header[3]) << 24);
+    return true;
+}
+
+} // namespace
+
 std::optional<Json> Ipc::call(const std::string& method, const Json& data, int timeoutMs) {
     if (!socket_.connected() && !socket_.reconnect(nullptr)) return std::nullopt;
     const std::string body = Json{{"method", method}, {"data", data}}.dump();
@@ -16,17 +29,23 @@ std::optional<Json> Ipc::call(const std::string& method, const Json& data, int t
     for (int i = 0; i < 4; ++i)
         message[i] = static_cast<char>((body.size() >> (8 * i)) & 0xFF);
     message += body;
-    unsigned char header[4];
+    std::size_t length = 0;
     std::string answer;
-    if (!socket_.send(message, deadline) ||
-        !socket_.readExact(reinterpret_cast<char*>(header), sizeof header, deadline))
+    if (!socket_.send(message, deadline) || !readLength(socket_, length, deadline) ||
+        !socket_.readGrowing(answer, length, deadline))
         return std::nullopt;
-    const std::size_t length = header[0] | (header[1] << 8) | (header[2] << 16) |
-                               (static_cast<std::size_t>(header[3]) << 24);
-    if (!socket_.readGrowing(answer, length, deadline)) return std::nullopt;
     // Wayfire answers with an empty message where it could not write its JSON (it cannot
     // write a title that is not UTF-8); the stream is still in step.
     return json::parseLenient(answer);
+}
+
+bool Ipc::nextEvent(int waitMs, int readMs) {
+    if (!socket_.readable(unixsock::deadlineIn(waitMs))) return false;
+    const auto deadline = unixsock::deadlineIn(readMs);
+    std::size_t length = 0;
+    std::string event;
+    // What an event says is not needed, only that one came; its bytes are read to stay in step.
+    return readLength(socket_, length, deadline) && socket_.readGrowing(event, length, deadline);
 }
 
 } // namespace winsys::wayfire

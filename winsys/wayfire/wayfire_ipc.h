@@ -25,8 +25,14 @@ public:
     // can no longer be trusted); the next call connects again. An empty answer (Wayfire sends
     // one where it cannot write its JSON) is nullopt too, and keeps the connection.
     std::optional<Json> call(const std::string& method, const Json& data, int timeoutMs);
+    // Reads one message Wayfire sent unasked, an event on a connection that watches, that
+    // starts within waitMs (none for 0: only one already there) and whose bytes come within
+    // readMs more; true once one was read. One cut off closes the connection.
+    bool nextEvent(int waitMs, int readMs);
     bool connected() const { return socket_.connected(); }
     bool reconnect() { return socket_.reconnect(nullptr); }
+    void close() { socket_.close(); }
+    const std::string& path() const { return socket_.path(); }
     // Requests sent that waited for an answer, answered or not.
     std::uint64_t roundTrips() const { return roundTrips_; }
 
