@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -322,6 +323,14 @@ TEST_F(CliDesktop, WaitSeesAWindowMadeAfterItStartedAndEndsOnItsTimeOrAnInterrup
                                return std::signal(SIGINT, SIG_DFL) != SIG_ERR &&
                                       sigprocmask(SIG_UNBLOCK, &interrupt, nullptr) == 0;
                            }));
+    // Until it has become the command line, the child is the test's copy, with the test's
+    // SIGINT (which may be ignored).
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        std::error_code error;
+        const auto exe = std::filesystem::read_symlink(
+            "/proc/" + std::to_string(interrupted.pid()) + "/exe", error);
+        return !error && std::filesystem::equivalent(exe, CLI_PATH, error);
+    })) << "the command line never started";
     interrupted.stop(SIGINT);
     r = ended(interrupted);
     EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
