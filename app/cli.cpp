@@ -253,20 +253,41 @@ unsigned extrasFor(const Selection& s) {
     return s.by == Selection::By::Active ? kFocus : 0u;
 }
 
-// The row the selection names among rows; null for none. A title and an id name the window
-// the form's lookup and the id find, which counts once it is listed.
+// Whether a row listed with this title shows the whole title: the list holds at most 254
+// bytes of it, cut between characters (of up to 4 bytes).
+bool showsTitle(const std::string& listed, const std::string& whole) {
+    constexpr std::size_t kShortestCut = 254 - 3;
+    return listed == whole || (listed.size() >= kShortestCut && whole.size() > listed.size() &&
+                               whole.compare(0, listed.size(), listed) == 0);
+}
+
+// Whether the row is the one the selection names. looked: the window the form's lookup or the
+// id found, for a title or an id. The lookup is a later answer than the rows', so a title must
+// be the row's own too: a window may take its title after it is listed.
+bool names(const Selection& s, winsys::Handle looked, const Row& r) {
+    switch (s.by) {
+    case Selection::By::Title:
+        return looked == r.window && showsTitle(r.title, s.text);
+    case Selection::By::Id:
+        return looked == r.window;
+    case Selection::By::Class:
+        return r.className == s.text;
+    case Selection::By::Pid:
+        return r.pid == s.pid;
+    case Selection::By::Active:
+        return r.active;
+    }
+    return false;
+}
+
+// The row the selection names among rows, the topmost; null for none. A title and an id name
+// the window the form's lookup and the id find, which counts once it is listed.
 const Row* pick(const Selection& s, const std::vector<Row>& rows) {
     winsys::Handle looked = 0;
     if (s.by == Selection::By::Title) looked = winsys::FindWindowA(nullptr, s.text.c_str());
     if (s.by == Selection::By::Id) looked = winsys::WindowById(s.text);
-    for (const Row& r : rows) {
-        const bool match = (s.by == Selection::By::Title || s.by == Selection::By::Id)
-                               ? looked != 0 && r.window == looked
-                           : s.by == Selection::By::Class ? r.className == s.text
-                           : s.by == Selection::By::Pid   ? r.pid == s.pid
-                                                          : r.active;
-        if (match) return &r;
-    }
+    for (const Row& r : rows)
+        if (r.window != 0 && names(s, looked, r)) return &r;
     return nullptr;
 }
 

@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
@@ -40,12 +42,13 @@ struct Result {
 
 using testsupport::ProgramRun;
 
-// The program started with these arguments, both outputs kept.
-ProgramRun::Options cliOptions(const std::vector<std::string>& args) {
+// The program started with these arguments, both outputs kept; inChild as ProgramRun's.
+ProgramRun::Options cliOptions(const std::vector<std::string>& args,
+                               std::function<bool()> inChild = {}) {
     return {.arguments = args,
             .out = ProgramRun::Output::kept,
             .err = ProgramRun::Output::kept,
-            .inChild = {}};
+            .inChild = std::move(inChild)};
 }
 
 // The program's end, once it has ended: its outputs and its status, 128 + the signal for one
@@ -310,8 +313,24 @@ TEST_F(CliDesktop, WaitSeesAWindowMadeAfterItStartedAndEndsOnItsTimeOrAnInterrup
               std::string::npos)
         << r.err;
 
-    // Ctrl+C ends a wait as it ends any program: by the signal.
-    ProgramRun interrupted(CLI_PATH, cliOptions({"wait", "--timeout", "120", "CLI never made"}));
+    // Ctrl+C ends a wait as it ends any program: by the signal. The session scripts may start
+    // the test as a background job, which ignores SIGINT; the command line runs as a shell's
+    // foreground job would, with SIGINT as the default.
+    ProgramRun interrupted(CLI_PATH, cliOptions({"wait", "--timeout", "60", "CLI never made"}, [] {
+                               sigset_t interrupt;
+                               sigemptyset(&interrupt);
+                               sigaddset(&interrupt, SIGINT);
+                               return std::signal(SIGINT, SIG_DFL) != SIG_ERR &&
+                                      sigprocmask(SIG_UNBLOCK, &interrupt, nullptr) == 0;
+                           }));
+    // Until it has become the command line, the child is the test's copy, with the test's
+    // SIGINT (which may be ignored).
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        std::error_code error;
+        const auto exe = std::filesystem::read_symlink(
+            "/proc/" + std::to_string(interrupted.pid()) + "/exe", error);
+        return !error && std::filesystem::equivalent(exe, CLI_PATH, error);
+    })) << "the command line never started";
     interrupted.stop(SIGINT);
     r = ended(interrupted);
     EXPECT_EQ(r.status, 128 + SIGINT) << r.err;

@@ -63,7 +63,19 @@ private:
     std::pair<Handle, Rect> pending_{0, {}};
 };
 
-enum class Desktop { plain, clamping, lagging };
+// A desktop whose windows take their titles between a listing and the lookup by title after
+// it, as a window whose program names it once it is shown.
+class Retitling final : public Borrowed {
+public:
+    using Borrowed::Borrowed;
+    Handle find(const char* className, const std::string& title) override {
+        for (Handle w : d_.stacking())
+            if (d_.window(w)->title == "untitled") d_.window(w)->title = title;
+        return d_.find(className, title);
+    }
+};
+
+enum class Desktop { plain, clamping, lagging, retitling };
 
 struct Result {
     int status = -1;
@@ -79,6 +91,7 @@ protected:
         r.status = cli::run(args, out, err, [&](std::string&) -> std::unique_ptr<winsys::Backend> {
             ++connects;
             if (kind == Desktop::clamping) return std::make_unique<Clamping>(sim);
+            if (kind == Desktop::retitling) return std::make_unique<Retitling>(sim);
             if (kind == Desktop::lagging) {
                 auto lagging = std::make_unique<Lagging>(sim);
                 lagged = lagging.get();
@@ -806,6 +819,23 @@ TEST_F(CliTest, WaitReturnsOnceTheWindowIsListed) {
             EXPECT_TRUE(ms > 0 && ms <= (c.args.back() == "60" ? 60000 : 10000)) << ms;
         sim.remove(late);
     }
+}
+
+TEST_F(CliTest, WaitPrintsTheRowWithTheTitleItWaitedFor) {
+    add("untitled", {1, 2, 301, 202});
+    int changes = 0;
+    sim.onAwaitChange = [&](int) { ++changes; };
+    Result r = run({"wait", "named late"}, Desktop::retitling);
+    EXPECT_EQ(r.status, cli::kDone) << r.err;
+    EXPECT_EQ(r.out, "300x200+1+2\tnamed late\n") << "not the row listed before the title";
+    EXPECT_EQ(changes, 1);
+    // A title longer than the list holds is found whole, its row cut as the list cuts it.
+    const std::string longTitle = "長" + std::string(300, 'T');
+    add(longTitle);
+    r = run({"wait", "--timeout", "0", longTitle});
+    EXPECT_EQ(r.status, cli::kDone) << r.err;
+    EXPECT_EQ(r.out, "400x300+10+20\t" + longTitle.substr(0, 254) + "\n");
+    EXPECT_EQ(run({"wait", "--timeout", "0", longTitle + "T"}).status, cli::kFailed);
 }
 
 TEST_F(CliTest, WaitTimesOutWithStatusOneNamingTheSelection) {
