@@ -14,7 +14,7 @@ const BackendRow kRow = {
     // The utility's own extension, like KWin, is asked on the session bus: its object is on
     // GNOME Shell's connection only where it runs.
     .inSession = onWayland,
-    .open = [](Reason* why) -> std::unique_ptr<Backend> {
+    .open = [](Opening&, Reason* why) -> std::unique_ptr<Backend> {
         std::string error;
         auto backend = GnomeBackend::open(&error, kOwnIdentity);
         return opened(std::move(backend), "GNOME Shell", error, why);

@@ -73,10 +73,15 @@ std::unique_ptr<I3Backend> I3Backend::open(std::string* error) {
         if (error) *error = why;
         return nullptr;
     }
+    return open(x11, error);
+}
+
+std::unique_ptr<I3Backend> I3Backend::open(std::unique_ptr<x11::X11Backend>& display,
+                                           std::string* error) {
     // The root names the socket of the i3 that manages this very display; I3SOCK may be left
     // over from another session (or name sway's socket, which sway sets it to).
     std::string path;
-    if (!x11->rootText("I3_SOCKET_PATH", path) || path.empty()) {
+    if (!display->rootText("I3_SOCKET_PATH", path) || path.empty()) {
         const char* variable = std::getenv("I3SOCK");
         if (!variable || !*variable) {
             if (error)
@@ -86,11 +91,15 @@ std::unique_ptr<I3Backend> I3Backend::open(std::string* error) {
         }
         path = variable;
     }
-    std::unique_ptr<I3Backend> b(new I3Backend(std::move(x11)));
+    std::unique_ptr<I3Backend> b(new I3Backend(std::move(display)));
     i3ipc::Version version;
-    if (!b->ipc_.handshake(path, "i3", b->ipcTimeoutMs_, version, error)) return nullptr;
-    if (version.variant == "sway") {
+    bool isI3 = b->ipc_.handshake(path, "i3", b->ipcTimeoutMs_, version, error);
+    if (isI3 && version.variant == "sway") {
         if (error) *error = "The socket " + path + " is sway's, not i3's.";
+        isI3 = false;
+    }
+    if (!isI3) {
+        display = std::move(b->x11_);
         return nullptr;
     }
     return b;

@@ -16,9 +16,11 @@ const BackendRow kRow = {
         [](const Env& env) {
             return isSet(env, "I3SOCK") || (isSet(env, "DISPLAY") && !onWayland(env));
         },
-    .open = [](Reason* why) -> std::unique_ptr<Backend> {
+    .open = [](Opening& opening, Reason* why) -> std::unique_ptr<Backend> {
         std::string error;
-        auto backend = I3Backend::open(&error);
+        if (!opening.display) opening.display = x11::X11Backend::open(nullptr, &error);
+        if (!opening.display) return opened(nullptr, "i3", error, why);
+        auto backend = I3Backend::open(opening.display, &error);
         return opened(std::move(backend), "i3", error, why);
     },
     .qtPlatform = "xcb",

@@ -14,7 +14,7 @@ const BackendRow kRow = {
     // KWin's own bus name is the test for a Plasma Wayland session: it answers there whatever
     // the desktop variables say, and opening the backend is asking it.
     .inSession = onWayland,
-    .open = [](Reason* why) -> std::unique_ptr<Backend> {
+    .open = [](Opening&, Reason* why) -> std::unique_ptr<Backend> {
         std::string error;
         auto backend = KWinBackend::open(&error, kOwnIdentity);
         return opened(std::move(backend), "KWin", error, why);
