@@ -7,6 +7,7 @@
 #include "winsys/winsys.h"
 
 #include <memory>
+#include <string>
 
 namespace winsys::busmodule {
 
