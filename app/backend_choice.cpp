@@ -6,6 +6,7 @@
 #include "text/display.h"
 
 #include <cstdlib>
+#include <memory>
 #include <strings.h>
 
 namespace {
@@ -93,7 +94,9 @@ std::string waylandDesktops(const char* separator, const char* lastJoin) {
 Session thisSession() {
     Session s;
     s.env = [](const char* name) -> const char* { return std::getenv(name); };
-    s.open = [](const BackendRow& row, Reason* why) { return row.open(why); };
+    // One opening for the whole choice, so that the rows share what they open.
+    auto opening = std::make_shared<winsys::Opening>();
+    s.open = [opening](const BackendRow& row, Reason* why) { return row.open(*opening, why); };
     return s;
 }
 

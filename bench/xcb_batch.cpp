@@ -5,6 +5,8 @@
 // No snapshot, no checks beyond the list's own rule: atoms (one round trip), the window
 // manager's stacking list (one), then attributes, _NET_WM_NAME, WM_NAME, WM_CLASS,
 // WM_STATE, _NET_WM_STATE and _NET_WM_WINDOW_TYPE of every window (one).
+// --frames: the limit for a list that shows frames too (tolvarinsketta-cli list): every window's
+// geometry, its position on the root, _NET_FRAME_EXTENTS and _GTK_FRAME_EXTENTS in the same batch.
 // --report prints "listed N round_trips 3".
 #include <xcb/xcb.h>
 
@@ -54,7 +56,11 @@ xcb_get_property_cookie_t ask(xcb_window_t w, xcb_atom_t a) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool report = argc > 1 && std::strcmp(argv[1], "--report") == 0;
+    bool report = false, frames = false;
+    for (int i = 1; i < argc; ++i) {
+        report = report || std::strcmp(argv[i], "--report") == 0;
+        frames = frames || std::strcmp(argv[i], "--frames") == 0;
+    }
     c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) return 1;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -67,7 +73,9 @@ int main(int argc, char** argv) {
                            "_NET_WM_STATE_HIDDEN",
                            "_NET_WM_WINDOW_TYPE",
                            "_NET_WM_WINDOW_TYPE_DESKTOP",
-                           "_NET_WM_WINDOW_TYPE_DOCK"};
+                           "_NET_WM_WINDOW_TYPE_DOCK",
+                           "_NET_FRAME_EXTENTS",
+                           "_GTK_FRAME_EXTENTS"};
     constexpr std::size_t kAtoms = sizeof names / sizeof names[0];
     xcb_intern_atom_cookie_t ac[kAtoms];
     for (std::size_t i = 0; i < kAtoms; ++i)
@@ -80,7 +88,7 @@ int main(int argc, char** argv) {
     }
     const xcb_atom_t stacking = atom[0], netName = atom[1], utf8 = atom[2], wmState = atom[3],
                      netState = atom[4], hidden = atom[5], type = atom[6], desktop = atom[7],
-                     dock = atom[8];
+                     dock = atom[8], frameExtents = atom[9], shadows = atom[10];
 
     const Prop list = take(ask(root, stacking));
     std::vector<xcb_window_t> windows(list.bytes.size() / 4);
@@ -89,13 +97,24 @@ int main(int argc, char** argv) {
     struct Cookies {
         xcb_get_window_attributes_cookie_t attrs;
         xcb_get_property_cookie_t netName, name, cls, state, netState, type;
+        xcb_get_geometry_cookie_t geometry{};
+        xcb_translate_coordinates_cookie_t origin{};
+        xcb_get_property_cookie_t frame{}, shadows{};
     };
     std::vector<Cookies> cookies;
     cookies.reserve(windows.size());
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) // top first
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) { // top first
         cookies.push_back({xcb_get_window_attributes(c, *it), ask(*it, netName),
                            ask(*it, XCB_ATOM_WM_NAME), ask(*it, XCB_ATOM_WM_CLASS),
                            ask(*it, wmState), ask(*it, netState), ask(*it, type)});
+        if (frames) {
+            Cookies& k = cookies.back();
+            k.geometry = xcb_get_geometry(c, *it);
+            k.origin = xcb_translate_coordinates(c, *it, root, 0, 0);
+            k.frame = ask(*it, frameExtents);
+            k.shadows = ask(*it, shadows);
+        }
+    }
     xcb_flush(c);
 
     std::vector<std::string> titles;
@@ -106,7 +125,19 @@ int main(int argc, char** argv) {
         std::free(a);
         const Prop n = take(k.netName), o = take(k.name), cl = take(k.cls), s = take(k.state),
                    ns = take(k.netState), t = take(k.type);
-        if (!exists) continue;
+        bool framed = true;
+        if (frames) {
+            xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, k.geometry, nullptr);
+            xcb_translate_coordinates_reply_t* at =
+                xcb_translate_coordinates_reply(c, k.origin, nullptr);
+            // The extents are read as the list reads them; a window without either has none.
+            take(k.frame);
+            take(k.shadows);
+            framed = g && at;
+            std::free(g);
+            std::free(at);
+        }
+        if (!exists || !framed) continue;
         std::string title;
         if (n.type == utf8 && n.format == 8)
             title = n.bytes;

@@ -2,6 +2,8 @@
 // registry.cpp: the order in which start-up tries the backends' rows.
 #include "winsys/registry.h"
 
+#include "winsys/x11/x11_backend.h"
+
 namespace winsys {
 
 namespace sway {
@@ -29,6 +31,9 @@ namespace {
 const BackendRow* const kRows[] = {&sway::kRow,  &wayfire::kRow, &kwin::kRow,
                                    &gnome::kRow, &i3::kRow,      &x11::kRow};
 } // namespace
+
+Opening::Opening() = default;
+Opening::~Opening() = default;
 
 std::span<const BackendRow* const> registry() {
     return kRows;

@@ -27,6 +27,23 @@ inline bool onWayland(const Env& env) {
     return isSet(env, "WAYLAND_DISPLAY");
 }
 
+namespace x11 {
+class X11Backend;
+}
+
+// What the rows tried in one choice share, so that each is opened once: the X display's
+// connection, which i3's row opens to find its socket and plain X11's row takes over when i3
+// is not there.
+struct Opening {
+    Opening();
+    ~Opening();
+    Opening(const Opening&) = delete;
+    Opening& operator=(const Opening&) = delete;
+    // The X11 backend on $DISPLAY, opened by a row that did not keep it; null when none has
+    // been opened, or a row has taken it.
+    std::unique_ptr<x11::X11Backend> display;
+};
+
 // One backend. A backend's folder defines its row (<name>_row.cpp); registry.cpp orders them.
 struct BackendRow {
     // TOLVARINSKETTA_BACKEND's value for it, and its tests' label.
@@ -39,8 +56,9 @@ struct BackendRow {
     const char* waylandDesktop;
     // Whether this session may be its (then opening it tells for sure).
     bool (*inSession)(const Env& env);
-    // Opens it here; null, with why set, when it cannot.
-    std::unique_ptr<Backend> (*open)(Reason* why);
+    // Opens it here, taking what an earlier row left in opening; null, with why set, when it
+    // cannot.
+    std::unique_ptr<Backend> (*open)(Opening& opening, Reason* why);
     // Qt's platform plugins for the utility's own window, in order, unless the user names one.
     const char* qtPlatform;
     // Whether it needs an X display, which DISPLAY names.

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // gnome_row.cpp: GNOME Shell's row in the registry of backends.
-#include "winsys/gnome/gnome_backend.h"
-#include "winsys/identity.h"
+#include "winsys/bus_module.h"
 #include "winsys/registry.h"
 
 namespace winsys::gnome {
@@ -14,11 +13,8 @@ const BackendRow kRow = {
     // The utility's own extension, like KWin, is asked on the session bus: its object is on
     // GNOME Shell's connection only where it runs.
     .inSession = onWayland,
-    .open = [](Reason* why) -> std::unique_ptr<Backend> {
-        std::string error;
-        auto backend = GnomeBackend::open(&error, kOwnIdentity);
-        return opened(std::move(backend), "GNOME Shell", error, why);
-    },
+    // From the private module, which alone maps sd-bus.
+    .open = [](Opening&, Reason* why) { return busmodule::open("gnome", "GNOME Shell", why); },
     .qtPlatform = "wayland;xcb",
     .needsDisplay = false,
     .depsGroup = "gnome",

@@ -62,10 +62,14 @@ bool parseTree(const std::string& json, std::vector<Con>& out) {
 std::unique_ptr<I3Backend> I3Backend::open(WhyNot why) {
     auto x11 = x11::X11Backend::open(nullptr, why);
     if (!x11) return nullptr;
+    return open(x11, why);
+}
+
+std::unique_ptr<I3Backend> I3Backend::open(std::unique_ptr<x11::X11Backend>& display, WhyNot why) {
     // The root names the socket of the i3 that manages this very display; I3SOCK may be left
     // over from another session (or name sway's socket, which sway sets it to).
     std::string path;
-    if (!x11->rootText("I3_SOCKET_PATH", path) || path.empty()) {
+    if (!display->rootText("I3_SOCKET_PATH", path) || path.empty()) {
         const char* variable = std::getenv("I3SOCK");
         if (!variable || !*variable) {
             why.say(Reason::Code::notThisSession,
@@ -75,11 +79,15 @@ std::unique_ptr<I3Backend> I3Backend::open(WhyNot why) {
         }
         path = variable;
     }
-    std::unique_ptr<I3Backend> b(new I3Backend(std::move(x11)));
+    std::unique_ptr<I3Backend> b(new I3Backend(std::move(display)));
     i3ipc::Version version;
-    if (!b->ipc_.handshake(path, "i3", b->ipcTimeoutMs_, version, why)) return nullptr;
-    if (version.variant == "sway") {
+    bool isI3 = b->ipc_.handshake(path, "i3", b->ipcTimeoutMs_, version, why);
+    if (isI3 && version.variant == "sway") {
         why.say(Reason::Code::protocolWrong, "The socket " + path + " is sway's, not i3's.");
+        isI3 = false;
+    }
+    if (!isI3) {
+        display = std::move(b->x11_);
         return nullptr;
     }
     return b;

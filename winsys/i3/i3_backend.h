@@ -40,6 +40,9 @@ public:
     // I3_SOCKET_PATH names, else $I3SOCK. On failure returns null and says why where asked
     // (sway's socket, too, is refused: it is no i3).
     static std::unique_ptr<I3Backend> open(WhyNot why);
+    // The same over an X11 backend already open on $DISPLAY: taken from display when i3 manages
+    // that display, and left there for plain X11 when it does not.
+    static std::unique_ptr<I3Backend> open(std::unique_ptr<x11::X11Backend>& display, WhyNot why);
 
     bool enumerate(EnumCallback visit, std::intptr_t param) override;
     bool title(Handle window, std::string& out) override;

@@ -16,8 +16,10 @@ const BackendRow kRow = {
         [](const Env& env) {
             return isSet(env, "I3SOCK") || (isSet(env, "DISPLAY") && !onWayland(env));
         },
-    .open = [](Reason* why) -> std::unique_ptr<Backend> {
-        return opened(I3Backend::open(why), "i3", why);
+    .open = [](Opening& opening, Reason* why) -> std::unique_ptr<Backend> {
+        if (!opening.display) opening.display = x11::X11Backend::open(nullptr, why);
+        if (!opening.display) return opened(nullptr, "i3", why);
+        return opened(I3Backend::open(opening.display, why), "i3", why);
     },
     .qtPlatform = "xcb",
     .needsDisplay = true,

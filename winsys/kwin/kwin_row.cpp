@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // kwin_row.cpp: KWin's row in the registry of backends.
-#include "winsys/identity.h"
-#include "winsys/kwin/kwin_backend.h"
+#include "winsys/bus_module.h"
 #include "winsys/registry.h"
 
 namespace winsys::kwin {
@@ -14,11 +13,8 @@ const BackendRow kRow = {
     // KWin's own bus name is the test for a Plasma Wayland session: it answers there whatever
     // the desktop variables say, and opening the backend is asking it.
     .inSession = onWayland,
-    .open = [](Reason* why) -> std::unique_ptr<Backend> {
-        std::string error;
-        auto backend = KWinBackend::open(&error, kOwnIdentity);
-        return opened(std::move(backend), "KWin", error, why);
-    },
+    // From the private module, which alone maps sd-bus.
+    .open = [](Opening&, Reason* why) { return busmodule::open("kwin", "KWin", why); },
     .qtPlatform = "wayland;xcb",
     .needsDisplay = false,
     .depsGroup = "kwin",

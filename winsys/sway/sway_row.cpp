@@ -13,7 +13,7 @@ const BackendRow kRow = {
     .waylandDesktop = "sway",
     // sway names its socket in SWAYSOCK for the programs it starts.
     .inSession = [](const Env& env) { return isSet(env, "SWAYSOCK"); },
-    .open = [](Reason* why) -> std::unique_ptr<Backend> {
+    .open = [](Opening&, Reason* why) -> std::unique_ptr<Backend> {
         return opened(SwayBackend::open(why, kOwnIdentity), "sway", why);
     },
     .qtPlatform = "wayland",

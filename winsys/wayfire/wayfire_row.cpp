@@ -13,7 +13,7 @@ const BackendRow kRow = {
     .waylandDesktop = "Wayfire",
     // Wayfire's ipc plugin names its socket in WAYFIRE_SOCKET for the programs it starts.
     .inSession = [](const Env& env) { return isSet(env, "WAYFIRE_SOCKET"); },
-    .open = [](Reason* why) -> std::unique_ptr<Backend> {
+    .open = [](Opening&, Reason* why) -> std::unique_ptr<Backend> {
         return opened(WayfireBackend::open(why, kOwnIdentity), "Wayfire", why);
     },
     .qtPlatform = "wayland",

@@ -12,7 +12,9 @@ const BackendRow kRow = {
     .waylandDesktop = "",
     // Any X display, under any EWMH window manager or none; XWayland's under Wayland.
     .inSession = [](const Env&) { return true; },
-    .open = [](Reason* why) -> std::unique_ptr<Backend> {
+    .open = [](Opening& opening, Reason* why) -> std::unique_ptr<Backend> {
+        // The connection i3's row opened to look for i3, when it did.
+        if (opening.display) return std::move(opening.display);
         return opened(X11Backend::open(nullptr, why), "X", why);
     },
     .qtPlatform = "xcb",
