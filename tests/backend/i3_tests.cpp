@@ -479,15 +479,16 @@ void nameRootSocket(const std::string& path) {
     xcb_disconnect(c);
 }
 
-// Another local user names a socket of theirs on the root window: its answers are not believed,
-// also by root.
 // Choosing the backend connects to the X display once: i3's row looks for i3 on the
 // connection that plain X11's row then takes over.
 TEST(I3Forged, WithoutI3TheX11RowTakesOverTheConnectionI3sRowOpened) {
     ForgedI3 forged([](std::uint32_t) {
         return std::optional<std::string>(R"({"human_readable":"1.7","variant":"sway"})");
     });
-    for (const std::string& socket : {std::string(), std::string(forged.path())}) {
+    using Code = winsys::Reason::Code;
+    for (const auto& [socket, code] :
+         {std::pair{std::string(), Code::notThisSession},
+          std::pair{std::string(forged.path()), Code::protocolWrong}}) {
         SCOPED_TRACE(socket.empty() ? "no socket named" : "a socket that is sway's");
         if (!socket.empty())
             ::setenv("I3SOCK", socket.c_str(), 1);
@@ -496,7 +497,7 @@ TEST(I3Forged, WithoutI3TheX11RowTakesOverTheConnectionI3sRowOpened) {
         winsys::Opening opening;
         winsys::Reason why;
         EXPECT_FALSE(winsys::rowNamed("i3")->open(opening, &why));
-        EXPECT_EQ(why.code, winsys::Reason::Code::notOpened);
+        EXPECT_EQ(why.code, code);
         ASSERT_TRUE(opening.display) << "i3's row keeps its connection for the next row";
         const winsys::Backend* probed = opening.display.get();
         const auto x11 = winsys::rowNamed("x11")->open(opening, &why);
@@ -508,6 +509,8 @@ TEST(I3Forged, WithoutI3TheX11RowTakesOverTheConnectionI3sRowOpened) {
     ::unsetenv("I3SOCK");
 }
 
+// Another local user names a socket of theirs on the root window: its answers are not believed,
+// also by root.
 TEST(I3Forged, ASocketOfAnotherUserNamedOnTheRootWindowIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to serve a socket as another user";
     testsupport::ForeignIpc foreign(65534);
