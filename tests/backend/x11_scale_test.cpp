@@ -173,8 +173,9 @@ TEST_F(Scale, AWindowManagersWholeListComesThrough) {
                 static_cast<unsigned long long>(r.roundTrips));
     xcb_delete_property(c, root, check);
     xcb_delete_property(c, root, stacking);
-    // Disconnecting drops what was not sent: a check left behind would pass for a window manager.
-    xcb_flush(c);
+    // Disconnecting may drop what the server has not carried out yet: a check left behind would
+    // pass for a window manager, so a round trip first.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
 }
 
