@@ -37,23 +37,29 @@ public:
 
     winsys::Handle make(const WindowWanted& wanted) override {
         // A unique title first, so the window can be told from its twins; then its own.
-        const std::string mark = "contract mark " + std::to_string(++made_);
         const int w = winsys::widthOf(wanted.frame), h = winsys::heightOf(wanted.frame);
-        std::string window;
+        std::string window, mark;
         std::shared_ptr<testsupport::HelperProcess> client;
-        client = xwayland() ? x11_
-                            : std::make_shared<testsupport::HelperProcess>(WAYLAND_TESTWINDOW_PATH);
-        // Both test-window programs take the same create; the Wayland one ignores instance=.
-        window = std::to_string(
-            client
-                ->ok("create name=" + testsupport::escape(mark) +
-                     " instance=contract class=" + testsupport::escape(wanted.className) +
-                     " w=" + std::to_string(w) + " h=" + std::to_string(h))
-                .at(0));
-        if (xwayland()) madeX11(*client);
         std::optional<typename Probe::Facts> facts;
-        if (!Probe::waitFor([&] { return (facts = byTitle(mark)).has_value(); }))
-            throw std::runtime_error(compositor_ + " never managed the window " + mark);
+        for (int attempt = 1; !facts; ++attempt) {
+            mark = "contract mark " + std::to_string(++made_);
+            client = xwayland()
+                         ? x11_
+                         : std::make_shared<testsupport::HelperProcess>(WAYLAND_TESTWINDOW_PATH);
+            // Both test-window programs take the same create; the Wayland one ignores instance=.
+            window = std::to_string(
+                client
+                    ->ok("create name=" + testsupport::escape(mark) +
+                         " instance=contract class=" + testsupport::escape(wanted.className) +
+                         " w=" + std::to_string(w) + " h=" + std::to_string(h))
+                    .at(0));
+            if (xwayland()) madeX11(*client);
+            const bool last = attempt >= mapAttempts();
+            if (Probe::waitFor([&] { return (facts = byTitle(mark)).has_value(); }, last ? 60 : 20))
+                break;
+            if (last) throw std::runtime_error(compositor_ + " never managed the window " + mark);
+            client->ok("destroy " + window);
+        }
         const std::string id = facts->id;
         client->ok("retitle " + window + " " + testsupport::escape(wanted.title));
         place(id, mark, wanted.frame);
@@ -156,6 +162,8 @@ protected:
     virtual winsys::Handle handleFor(const std::string& id) = 0;
     // After an XWayland window is made.
     virtual void madeX11(testsupport::HelperProcess&) {}
+    // How many times make() makes a window that the compositor does not list, before it fails.
+    virtual int mapAttempts() const { return 1; }
 
     Probe probe_;
     Backend* backend_ = nullptr;

@@ -95,6 +95,10 @@ private:
         if (!settled) throw std::runtime_error("Wayfire never settled the window " + mark);
     }
     Handle handleFor(const std::string& id) override { return backend_->handleOf(std::stoll(id)); }
+    // Wayfire 0.10 now and then never maps an XWayland window: in the sid root about one window
+    // in forty stayed off list-views for minutes, in whichever test made it, before this change
+    // as after. Such a window is made again; the backend is not what is tested there.
+    int mapAttempts() const override { return xwayland() ? 3 : 1; }
 };
 
 } // namespace

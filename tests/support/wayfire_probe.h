@@ -101,8 +101,9 @@ public:
         return out;
     }
 
-    // Waits (bounded and patient, for a loaded machine) until done() holds.
-    template <typename Done> static bool waitFor(Done done, int seconds = 10) {
+    // Waits until done() holds, bounded against a hang only: under load XWayland and Wayfire
+    // took more than 10 s to list a window.
+    template <typename Done> static bool waitFor(Done done, int seconds = 60) {
         return testsupport::waitFor(done, seconds);
     }
 
