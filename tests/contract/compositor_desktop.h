@@ -72,12 +72,19 @@ public:
     // windows are ordinary toplevels: differs() says so.
     winsys::Handle makeDesktopsOwn(DesktopPart part, const WindowWanted& wanted) override {
         if (!xwayland()) return 0;
-        const std::string window =
-            std::to_string(x11_->ok("create " + desktopsOwnLine(part, wanted)).at(0));
-        madeX11(*x11_);
+        std::string window;
         std::optional<typename Probe::Facts> facts;
-        if (!Probe::waitFor([&] { return (facts = byTitle(wanted.title)).has_value(); }))
-            throw std::runtime_error(compositor_ + " never managed the window " + wanted.title);
+        for (int attempt = 1; !facts; ++attempt) {
+            window = std::to_string(x11_->ok("create " + desktopsOwnLine(part, wanted)).at(0));
+            madeX11(*x11_);
+            const bool last = attempt >= mapAttempts();
+            if (Probe::waitFor([&] { return (facts = byTitle(wanted.title)).has_value(); },
+                               last ? 60 : 20))
+                break;
+            if (last)
+                throw std::runtime_error(compositor_ + " never managed the window " + wanted.title);
+            x11_->ok("destroy " + window);
+        }
         const winsys::Handle handle = handleFor(facts->id);
         windows_[handle] = {x11_, window, facts->id};
         return handle;
